@@ -5,6 +5,7 @@
 // spacing from other nets, pass after pass, as long as a pass fills
 // anything (20 passes at most).
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -48,25 +49,46 @@ void for_failing_jogs(YTILEPLANE *plane, YTILE *tile, int layer, F fn) {
   }
 }
 
-// The space that removes a step: a jog area is the part of the one wire
-// that reaches past the other's end, so the fill is that stretch at the
-// other wire's level (the tile's own, or beside the tile's side by the
-// tile's thickness).
-YRECT step_fill(const YRECT &r, const YRECT &a, int side) {
-  const double tx = r.x2 - r.x1, ty = r.y2 - r.y1;
-  switch (side) {
-    case 0:
-    case 1:  // above the top side
-      return a.y1 >= r.y2 ? YRECT{a.x1, r.y1, a.x2, r.y2} : YRECT{a.x1, r.y2, a.x2, r.y2 + ty};
-    case 2:
-    case 3:  // below the bottom side
-      return a.y2 <= r.y1 ? YRECT{a.x1, r.y1, a.x2, r.y2} : YRECT{a.x1, r.y1 - ty, a.x2, r.y1};
-    case 4:
-    case 5:  // right of the right side
-      return a.x1 >= r.x2 ? YRECT{r.x1, a.y1, r.x2, a.y2} : YRECT{r.x2, a.y1, r.x2 + tx, a.y2};
-    default:  // left of the left side
-      return a.x2 <= r.x1 ? YRECT{r.x1, a.y1, r.x2, a.y2} : YRECT{r.x1 - tx, a.y1, r.x1, a.y2};
+double below(double v) { return std::nextafter(v, -INFINITY); }
+
+// How far from the line `from`, going up (or right) or down across the
+// side, the net's metal keeps its end along the side at `end` (the metal
+// lying below `end` when `inside_below`): the step's other side, measured
+// over however many tiles the plane split that metal into.
+double riser(YTILEPLANE *plane, TILEDATA *d, bool across_y, double end, bool inside_below, double from, bool up) {
+  const double along = inside_below ? below(end) : end;
+  double at = from;
+  for (;;) {
+    const double across = up ? at : below(at);
+    double x = across_y ? along : across, y = across_y ? across : along;
+    if (plane->transposed) std::swap(x, y);
+    YTILE *o = Ytile_find(plane, x, y);
+    if (!o || !o->data || data_of(o)->net != d->net || fat_tile_cmp(d, o->data) != 1) return at - from;
+    YRECT n;
+    Ytile_rect_orient(plane, o, &n);
+    if ((across_y ? (inside_below ? n.x2 : n.x1) : (inside_below ? n.y2 : n.y1)) != end) return at - from;
+    at = up ? (across_y ? n.y2 : n.x2) : (across_y ? n.y1 : n.x1);
   }
+}
+
+// The space that removes a step: a jog area is the part of the one wire
+// that reaches past the other's end, so the fill is that stretch beside
+// the other wire's end, as far across as that end runs in the net's metal
+// (a tile's own thickness would make a sliver where the plane split the
+// metal).  Answers false when there is nothing beside the end to fill.
+bool step_fill(YTILEPLANE *plane, YTILE *tile, const YRECT &r, const YRECT &a, int query, YRECT *fill) {
+  const int side = query / 2;  // top, bottom, right, left
+  const bool across_y = side < 2, inside_below = query % 2 == 0;
+  const double from = side == 0 ? r.y2 : side == 1 ? r.y1 : side == 2 ? r.x2 : r.x1;
+  // Beside the tile's end when the other wire reaches out, else beside
+  // the other wire's.
+  const bool other_out = side == 0 ? a.y1 >= r.y2 : side == 1 ? a.y2 <= r.y1 : side == 2 ? a.x1 >= r.x2 : a.x2 <= r.x1;
+  const bool up = (side % 2 == 0) != other_out;
+  const double end = across_y ? (inside_below ? a.x1 : a.x2) : (inside_below ? a.y1 : a.y2);
+  const double run = riser(plane, data_of(tile), across_y, end, inside_below, from, up);
+  const double c1 = std::min(from, from + run), c2 = std::max(from, from + run);
+  *fill = across_y ? YRECT{a.x1, c1, a.x2, c2} : YRECT{c1, a.y1, c2, a.y2};
+  return run != 0;
 }
 
 // A fill keeps the layer's spacing from the metal of every other net and
@@ -92,8 +114,8 @@ int fill_layer(int layer, int *passes) {
     fills.clear();
     for_tiles(plane, kWholePlane, [&](YTILE *t, const YRECT &r) {
       if (t->data && data_of(t)->net)
-        for_failing_jogs(plane, t, layer, [&](const YRECT &a, int side, double) {
-          fills.push_back({step_fill(r, a, side), data_of(t)});
+        for_failing_jogs(plane, t, layer, [&](const YRECT &a, int q, double) {
+          if (YRECT f; step_fill(plane, t, r, a, q, &f)) fills.push_back({f, data_of(t)});
         });
       return true;
     });

@@ -315,6 +315,46 @@ TEST_F(Repair, MinimumJogs) {
   router_tech()->min_jog = nullptr;
 }
 
+// A wire 0.02 thick on a wire 0.1 thick, starting 0.05 further in: the
+// jog is filled by the thin wire's thickness, also where either wire is
+// split over tiles of different data, never by the thick one's (a sliver
+// standing out of the outline).  Where the thin wire is split, the fill
+// leaves a straight edge between tiles of different data, which the check
+// still takes for a jog.
+TEST_F(Repair, JogFillTakesTheThicknessOfTheStepsOtherSide) {
+  std::vector<double> jogs(static_cast<size_t>(router_tech()->nrouting) + 1);
+  router_tech()->min_jog = jogs.data();
+  jogs[M1] = nm(100);
+  struct Case {
+    const char *name;
+    std::vector<std::pair<YRECT, int>> wires;  // rectangle, flags
+    bool clean;
+  } cases[] = {
+      {"whole", {{N(0, 0, 1000, 100), TD_METAL}, {N(50, 100, 1000, 120), TD_METAL}}, true},
+      {"thick one split",
+       {{N(0, 0, 1000, 60), TD_METAL}, {N(0, 60, 1000, 100), TD_PIN}, {N(50, 100, 1000, 120), TD_METAL}},
+       true},
+      {"thin one split",
+       {{N(0, 0, 1000, 100), TD_METAL}, {N(50, 100, 1000, 110), TD_METAL}, {N(50, 110, 1000, 120), TD_PIN}},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    emodeG |= EMODE_MINJOG;
+    for (auto &[r, flags] : c.wires) wire(r, 1, flags);
+    NetSet nets;
+    ASSERT_EQ(verify_minjog(rtilesG, nullptr, &nets, 0), 1);
+    ztest::captured([] { jog_fill(0); });
+    EXPECT_EQ(net_at(25, 105), 1);
+    EXPECT_EQ(net_at(25, 115), 1);
+    EXPECT_EQ(net_at(25, 125), 0);
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, &nets, 0), c.clean ? 0 : 1);
+    TearDown();
+    SetUp();
+  }
+  router_tech()->min_jog = nullptr;
+}
+
 // The same staircase of four steps with net b's wire below right of it, at
 // the spacing from every step as they stand: the fill of the lowest wire
 // stops where it would come closer to b (the wire above it then makes with
