@@ -228,20 +228,23 @@ std::vector<int> reroute_violations() {
     return net >= 1 && net <= numnetsG && rnet(net)->npins > 1 && routed_by_router(net) && !net_global(net) &&
            !ripup_off(net);
   };
-  // The fill stays in the planes only once something is found: the
-  // reroutes must see its wide areas.
-  bool filled = false;
   for (int round = 0;; round++) {
+    // The fill stays in the planes only once something is found: the
+    // reroutes must see its wide areas.
+    const int unfilled = round == 0 ? backtrace_set() : -1;
     // The neighbour moves first; the wide metal's own net as well where
     // the neighbour cannot move, or where moving it was not enough.
     std::set<int> nets;
-    for (const auto &[wide, other] : route_neighboursG.nets_to_reroute_once_filled(filled)) {
+    for (const auto &[wide, other] : route_neighboursG.nets_to_reroute_once_filled(1)) {
       if (routable(other)) nets.insert(other);
       if (routable(wide) && (round > 0 || !routable(other))) nets.insert(wide);
     }
     left.assign(nets.begin(), nets.end());
+    if (unfilled >= 0 && left.empty())
+      backtrace_restore(unfilled);
+    else if (unfilled >= 0)
+      backtrace_flush(unfilled);
     if (left.empty() || round == 3) break;
-    if (!filled) route_neighboursG.nets_to_reroute_once_filled(1), filled = true;
     convert_to_contours(nullptr);  // with the wide areas the filled notches make
     // A net boxed in where it stands moves the nets in its way as well.
     for (int net : left)
