@@ -167,6 +167,23 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   EXPECT_THAT(ckt, HasSubstr(" (b:2 u1:A:2)")) << ckt;
   EXPECT_THAT(ckt, HasSubstr(" (a:1 u2:A:1)")) << ckt;
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not find")));
+
+  // A third row abutting the second leaves a flat channel between them that
+  // has a virtual area but no cell: u4's port there is reported, and the
+  // V3 pins are still made.
+  write("chip.lib", models.insert(models.rfind("ENDLIBRARY"),
+                                  "MODEL FLAT TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
+                                  "PIN A I\n  PORT A RECT (0.2 -0.001) (0.6 0.001) LAYER M2\n"
+                                  "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n"));
+  std::string ckt_text = file("chip.ckt");
+  write("chip.ckt", ckt_text.insert(ckt_text.rfind("ENDCIRCUIT"), "INSTANCE u4 FLAT ( c A ) ( b Z )\n"));
+  write("chip.con", "ROWS 3\nROW 0 0 20 4\nROW 0 8 20 12\nROW 0 12 20 16\nENDROWS\nCORE 0 0 20 16\n");
+  write("chip.pl1", file("chip.pl1") + "u4 FLAT v0 6 12 8 16 0 3\n");
+  ztest::run({"/bin/rm", "-r", "groute/cut"}, {}, dir.path());
+  r = plarrow({"-n", "chip"});
+  EXPECT_THAT(r.err, HasSubstr("ERROR[add_real_pin_port]:Could not find instance.\n")) << r.out << r.err;
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (b:2 u1:A:2)"));
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"), Not(HasSubstr("u4:A:")));
 }
 
 // icdetail -noglob runs the router through the launcher in route/, from an
