@@ -148,15 +148,16 @@ TEST_F(PlarrowHandoff, TheChannelBetweenTwoRowsIsWrittenAsAVirtualRegion) {
 // port centre (2.4, 6.8).  The area is channel 3 with the rows above and
 // below it, (-0.75 0) to (4 12), centre (1.625 6).
 TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
+  // An inverter whose input port is the rectangle given.
   std::string models = file("chip.lib");
-  models.insert(models.rfind("ENDLIBRARY"),
-                "MODEL UP TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
-                "PIN A I\n  PORT A RECT (0.2 5) (0.6 5.4) LAYER M2\n"
-                "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n"
-                "MODEL DOWN TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
-                "PIN A I\n  PORT A RECT (0.2 -1.4) (0.6 -1) LAYER M2\n"
-                "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n");
-  write("chip.lib", models);
+  auto add_inverter = [&](const std::string &name, const std::string &a_rect) {
+    models.insert(models.rfind("ENDLIBRARY"), "MODEL " + name + " TYPE STANDARD\nVERSION v0\n"
+                  "BOUNDARY (0 0) (0 4) (2 4) (2 0)\nPIN A I\n  PORT A RECT " + a_rect + " LAYER M2\n"
+                  "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n");
+    write("chip.lib", models);
+  };
+  add_inverter("UP", "(0.2 5) (0.6 5.4)");
+  add_inverter("DOWN", "(0.2 -1.4) (0.6 -1)");
   auto r = two_rows_cut("UP", "DOWN");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string lib = file("groute/cut/zorvex.lib"), ckt = file("groute/cut/zorvex.ckt");
@@ -171,10 +172,7 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   // A third row abutting the second leaves a flat channel between them that
   // has a virtual area but no cell: u4's port there is reported, and the
   // V3 pins are still made.
-  write("chip.lib", models.insert(models.rfind("ENDLIBRARY"),
-                                  "MODEL FLAT TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
-                                  "PIN A I\n  PORT A RECT (0.2 -0.001) (0.6 0.001) LAYER M2\n"
-                                  "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n"));
+  add_inverter("FLAT", "(0.2 -0.001) (0.6 0.001)");
   std::string ckt_text = file("chip.ckt");
   write("chip.ckt", ckt_text.insert(ckt_text.rfind("ENDCIRCUIT"), "INSTANCE u4 FLAT ( c A ) ( b Z )\n"));
   write("chip.con", "ROWS 3\nROW 0 0 20 4\nROW 0 8 20 12\nROW 0 12 20 16\nENDROWS\nCORE 0 0 20 16\n");
