@@ -629,6 +629,14 @@ YMODEL *ICexcept_add_model(const char *name, double width, double height, int ty
 // Placement and density output in groute/output.
 int output(int snapshot, const char *file);
 void outdens();
+// Every net's segment ends grouped as the segments join them, the groups
+// numbered over all nets 1..net_count; each end whose port lies in a channel
+// with a switchbox becomes a pin of that channel's "V<n>" cell.
+void output_virtual_regions(int net_count);
+// The pin "<inst>:<port>:<group>" of cell "V<region>": a square of the
+// layer's half width about the port, relative to the region's virtual area,
+// bound to the net "<net>:<group>".
+void add_real_pin_port(YGPIN *pin, int port, int region, int group);
 double remove_epsilon(double v);
 void check_segments();
 // STAND-IN: adaptive rows are not moved by this version.

@@ -148,9 +148,16 @@ void build_switchboxes() {
   // pads too, is a switchbox; one no wire fits into is none: the routes through
   // it cross straight from the regions on one side to those on the other.
   // The net pins go to switchboxes only: a virtual region has none.
-  for (int region = 1; region <= num_regsG; region++)
-    if (!flat_region(region))
-      build_switchbox(region, regionsG[region]->flags & REGION_VIRTUAL ? std::vector<BOXPIN>() : ends[region]);
+  bool virtual_built = false;
+  for (int region = 1; region <= num_regsG; region++) {
+    if (flat_region(region)) continue;
+    const bool virtual_region = regionsG[region]->flags & REGION_VIRTUAL;
+    build_switchbox(region, virtual_region ? std::vector<BOXPIN>() : ends[region]);
+    virtual_built |= virtual_region;
+  }
+  // The row cells' pins in the virtual regions; the nets made so far are
+  // the cells' own and get none.
+  if (virtual_built) output_virtual_regions(first_added_netG - 1);
 }
 
 void mark_virtual_regions() {

@@ -31,6 +31,19 @@ class PlarrowHandoff : public ::testing::Test, public PlarrowRun {
                                 "pwd > \"$0.pwd\"\nexit " + std::to_string(status) + "\n");
     chmod(launcher.c_str(), 0755);
   }
+  // Two rows with a channel between them, three cells (u1 of model `low`
+  // in the lower row, u2 of model `high` in the upper one) on nets a, b and
+  // c; the global route's output is kept in groute/cut, the switchbox cells
+  // built.
+  ztest::RunResult two_rows_cut(const std::string &low, const std::string &high) {
+    write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 " + low + " ( a Z ) ( b A )\nINSTANCE u2 " + high +
+                          " ( a A ) ( c Z )\nINSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n");
+    write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
+    write("chip.pl1", "u1 " + low + " v0 2 0 4 4 0 1\nu2 " + high + " v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
+    add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
+    return run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
+                      "icdetail -noglob -noexec\n");
+  }
   std::string recorded() { return ztest::read_file(icdir + "/bin/kelvor.argv"); }
   bool launched() { return ztest::file_exists(icdir + "/bin/kelvor.argv"); }
 };
@@ -110,13 +123,7 @@ TEST_F(PlarrowHandoff, InputFilesAreWrittenIntoTheOutputFolder) {
 // after the files are written, and a second write without them (-noglob
 // builds no cells) holds none.
 TEST_F(PlarrowHandoff, TheChannelBetweenTwoRowsIsWrittenAsAVirtualRegion) {
-  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b A )\nINSTANCE u2 INV ( a A ) ( c Z )\n"
-                    "INSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n");
-  write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
-  write("chip.pl1", "u1 INV v0 2 0 4 4 0 1\nu2 INV v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
-  add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
-  auto r = run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
-                      "icdetail -noglob -noexec\n");
+  auto r = two_rows_cut("INV", "INV");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string lib = file("groute/cut/zorvex.lib"), ckt = file("groute/cut/zorvex.ckt");
   EXPECT_THAT(lib, HasSubstr("MODEL VREGION:R3 TYPE VIRTUALREGION _ICSYNTH_\n")) << lib;
@@ -127,6 +134,54 @@ TEST_F(PlarrowHandoff, TheChannelBetweenTwoRowsIsWrittenAsAVirtualRegion) {
     EXPECT_THAT(lib, HasSubstr(box)) << lib;
   EXPECT_THAT(lib, Not(HasSubstr("SBOX:R3"))) << lib;
   EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("VREGION")));
+  // Row pins stay pins of their rows.
+  EXPECT_THAT(ckt, Not(HasSubstr(" u1:"))) << ckt;
+}
+
+// A row cell's port reaching into the virtual region becomes a pin of its
+// V cell: named by instance, port and the group of segment ends it belongs
+// to (numbered over all nets: net a's group is 1, b's 2), a square of M2's
+// half width about the port's centre relative to the centre of the region's
+// virtual area, bound to the net of that group.  u1 (row 1, port A up into
+// the channel, net b) is packed to 1.2..3.2, so its port's centre is at
+// (1.6, 5.2); u2 (row 2, port A down into it, net a) is packed to 2..4,
+// port centre (2.4, 6.8).  The area is channel 3 with the rows above and
+// below it, (-0.75 0) to (4 12), centre (1.625 6).
+TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
+  // An inverter whose input port is the rectangle given.
+  std::string models = file("chip.lib");
+  auto add_inverter = [&](const std::string &name, const std::string &a_rect) {
+    models.insert(models.rfind("ENDLIBRARY"), "MODEL " + name + " TYPE STANDARD\nVERSION v0\n"
+                  "BOUNDARY (0 0) (0 4) (2 4) (2 0)\nPIN A I\n  PORT A RECT " + a_rect + " LAYER M2\n"
+                  "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n");
+    write("chip.lib", models);
+  };
+  add_inverter("UP", "(0.2 5) (0.6 5.4)");
+  add_inverter("DOWN", "(0.2 -1.4) (0.6 -1)");
+  auto r = two_rows_cut("UP", "DOWN");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string lib = file("groute/cut/zorvex.lib"), ckt = file("groute/cut/zorvex.ckt");
+  for (const char *pin : {"    PIN u1:A:2 B\n     PORT u1:A:2 \n      BOUNDARY (-0.12500 -0.90000) (0.07500 -0.70000) LAYER M2\n",
+                          "    PIN u2:A:1 B\n     PORT u2:A:1 \n      BOUNDARY (0.67500 0.70000) (0.87500 0.90000) LAYER M2\n"})
+    EXPECT_THAT(lib, HasSubstr(pin)) << lib;
+  EXPECT_THAT(ckt, HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n")) << ckt;
+  EXPECT_THAT(ckt, HasSubstr(" (b:2 u1:A:2)")) << ckt;
+  EXPECT_THAT(ckt, HasSubstr(" (a:1 u2:A:1)")) << ckt;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not find")));
+
+  // A third row abutting the second leaves a flat channel between them that
+  // has a virtual area but no cell: u4's port there is reported, and the
+  // V3 pins are still made.
+  add_inverter("FLAT", "(0.2 -0.001) (0.6 0.001)");
+  std::string ckt_text = file("chip.ckt");
+  write("chip.ckt", ckt_text.insert(ckt_text.rfind("ENDCIRCUIT"), "INSTANCE u4 FLAT ( c A ) ( b Z )\n"));
+  write("chip.con", "ROWS 3\nROW 0 0 20 4\nROW 0 8 20 12\nROW 0 12 20 16\nENDROWS\nCORE 0 0 20 16\n");
+  write("chip.pl1", file("chip.pl1") + "u4 FLAT v0 6 12 8 16 0 3\n");
+  ztest::run({"/bin/rm", "-r", "groute/cut"}, {}, dir.path());
+  r = plarrow({"-n", "chip"});
+  EXPECT_THAT(r.err, HasSubstr("ERROR[add_real_pin_port]:Could not find instance.\n")) << r.out << r.err;
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (b:2 u1:A:2)"));
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"), Not(HasSubstr("u4:A:")));
 }
 
 // icdetail -noglob runs the router through the launcher in route/, from an
