@@ -209,6 +209,28 @@ TEST(RegionMaze, DisconnectedGraphFailsWithTheExpansionReport) {
 // whose target has no edges, and the iteration guard (twice the pins, here
 // none); each leaves the groups and the pins' links as they were, and the
 // guard's second message has no routine.
+// A pad region holding none of the net's pins lies straight between its
+// two pins. With preferred directions enforced the route goes round it;
+// in over-the-cell mode no layer enforces them and the route crosses it.
+TEST(RegionMaze, PadRegionIsCrossedOnlyInOverTheCellMode) {
+  for (const int otc : {0, 0x200}) {
+    MazeGrid g(3, 3, 2);
+    g.region(2).type = REGION_PAD;
+    rmodeG = otc;
+    maze_costsG.clear();  // the layer costs take the mode on the next route
+    RNODE *a = g.pin(20, 50, 1);
+    RNODE *b = g.pin(250, 50, 1);
+    std::string out;
+    ASSERT_EQ(g.route(&out), 1) << out;
+    bool through_pad = false;
+    for (RNODE *n = b; n; n = n->next) through_pad |= n->region == 2;
+    EXPECT_EQ(through_pad, otc != 0) << path_text(b);
+    if (otc) EXPECT_EQ(path_text(b), "3.1 2.1 1.1 ");
+    EXPECT_EQ(a->next, nullptr) << path_text(b);
+  }
+  maze_costsG.clear();
+}
+
 TEST(RegionMaze, LimitAndGuardStopTheRoute) {
   {
     MazeGrid g(8, 8, 2);
