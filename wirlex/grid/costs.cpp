@@ -172,8 +172,7 @@ double asn_estimate(const ASTARNODE *a, const ASTARNODE *b) {
   return dx + dy + vias + cx + cy;
 }
 
-double asn_h(ASTAR *s, ASTARNODE *n) {
-  GridPointSlot &slot = s->points.at(rgridGetGrid(&n->loc)->serial);
+double asn_h(ASTAR *s, ASTARNODE *n, GridPointSlot &slot) {
   if (slot.has_h) {
     n->h = slot.h;
     n->closest = slot.closest;
@@ -202,7 +201,11 @@ double asnGetF(ASTARNODE *n) {
   double g = asnGetG(n);
   if (g < 0) return -1.0;
   ASTAR *s = &n->request->state;
-  double f = g + asn_h(s, n);
+  return asn_f(s, n, g, s->points.at(rgridGetGrid(&n->loc)->serial));
+}
+
+double asn_f(ASTAR *s, ASTARNODE *n, double g, GridPointSlot &slot) {
+  double f = g + asn_h(s, n, slot);
   if (f <= 0 && !astar_target_at(s, n->loc)) {
     char text[64];
     Ymessage_print2(YMSG_ERROR, "asnGetF", "Net %d UNEXPECTED non-positive:%s\n", n->request->net,

@@ -249,10 +249,12 @@ ASTARNODE *astar_node(ASTAR *s, ROUTEREQ *r, const UGRL &loc) {
 }
 
 void astar_open(ASTAR *s, ASTARNODE *n) {
-  double f = asnGetF(n);
+  double g = asnGetG(n);
+  if (g < 0) return;
+  GridPointSlot &slot = s->points.at(rgridGetGrid(&n->loc)->serial);
+  double f = asn_f(s, n, g, slot);
   if (f < 0) return;
   s->open.push(f, n);
-  GridPointSlot &slot = s->points.at(rgridGetGrid(&n->loc)->serial);
   if (!slot.first) slot.first = n;
 }
 

@@ -257,8 +257,10 @@ int astar_targets_closed(ASTAR *state, int budget);
 
 double asnGetG(ASTARNODE *node);
 double asnGetF(ASTARNODE *node);
+// The f of a node of cost g >= 0, its point's slot found by the caller.
+double asn_f(ASTAR *state, ASTARNODE *node, double g, GridPointSlot &slot);
 double asn_estimate(const ASTARNODE *a, const ASTARNODE *b);
-double asn_h(ASTAR *state, ASTARNODE *node);
+double asn_h(ASTAR *state, ASTARNODE *node, GridPointSlot &slot);
 int grid_step_direction(const UGRL &s, const UGRL &t);
 
 // ---------------------------------------------------------------- access (access.cpp)

@@ -78,8 +78,10 @@ void record(GRIDERROR *err, const UGRL &u, int code) {
 }
 
 // The via's pad at (x, y) against the tiles of no net and the pins of other
-// nets around one grid point: 0x1000000 or 0x2000000 for a conflict.
-unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const UGRL &u) {
+// nets around one grid point: 0x1000000 or 0x2000000 for a conflict.  The
+// pin check looks around the pad, not the point, so one answer serves every
+// point of one pad: `pin_area` holds it, -1 until asked.
+unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const UGRL &u, int *pin_area) {
   RGRIDPOINT *p = rgridGetGrid(&u);
   if (!(p->flags & (GRID_PIN_AREA | GRID_OBSTACLE))) return 0;
   const ViaRectangle *pad = via_pad_on(v, u.layer);
@@ -87,7 +89,10 @@ unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const U
     Ymessage_print2(YMSG_ERROR, "obstacleViaCheck", "Unexpected case.  Please report.\n");
     return 0x2000000;
   }
-  if ((p->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, placed(*pad, x, y, 0), &u)) return 0x1000000;
+  if (p->flags & GRID_PIN_AREA) {
+    if (*pin_area < 0) *pin_area = rgridPinAreaCheck(state, placed(*pad, x, y, 0), &u) ? 1 : 0;
+    if (*pin_area) return 0x1000000;
+  }
   if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(placed(*pad, x, y, -tech()->eps), &u, state)) return 0x2000000;
   return 0;
 }
@@ -337,13 +342,14 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
 
   // Pins and obstacles at the via's point, then around it.
   RGRIDPOINT *p = rgridGetGrid(g);
-  unsigned result = pad_marks(state, v, at.x, at.y, *g);
+  int pin_area = -1;
+  unsigned result = pad_marks(state, v, at.x, at.y, *g, &pin_area);
   if (!result && side == GRID_UP && (p->flags & GRID_VIA_BLOCKED) && rgridViaBlockedCheck(v, at.x, at.y, *g))
     result = 0x2000000;
   if (!result && (around & (GRID_PIN_AREA | GRID_OBSTACLE)))
     scan_around(*g, x_steps, y_steps, false,
                 [&](const UGRL &u, int, int) {
-                  if (!result) result = pad_marks(state, v, at.x, at.y, u);
+                  if (!result) result = pad_marks(state, v, at.x, at.y, u, &pin_area);
                   return false;
                 },
                 none);
