@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "structure.h"
+#include "yrbtree.h"
 #include "ytrans.h"
 
 // Reference kinds of the general grid.
@@ -108,6 +109,13 @@ constexpr int RMODE_GATE_ARRAY = 0x8;  // gate-array design style: rows are boun
 // (1..numRowsG), kept by the programs that insert feeds; null when none.
 extern YRBTREE *explicit_fd_treeG;
 extern YMODEL **fd_modelsG;
+// Calls fn on each explicit feedthrough, in the tree's order.
+template <class F>
+void each_explicit_feed(F fn) {
+  if (!explicit_fd_treeG) return;
+  for (void *f = Yrbtree_enumerate(explicit_fd_treeG, 1); f; f = Yrbtree_enumerate(explicit_fd_treeG, 0))
+    fn(static_cast<YINST *>(f));
+}
 
 struct UNLAPINFO {
   int rows;

@@ -223,9 +223,9 @@ void draw_cell_ports(const YINST *inst) {
 void draw_keepouts() {
   for (int i = 1; i <= numinstsG; i++)
     if (placed(instarrayG[i])) draw_cell_ports(instarrayG[i]);
-  if (explicit_fd_treeG)
-    for (void *f = Yrbtree_enumerate(explicit_fd_treeG, 1); f; f = Yrbtree_enumerate(explicit_fd_treeG, 0))
-      if (placed(static_cast<YINST *>(f))) draw_cell_ports(static_cast<YINST *>(f));
+  each_explicit_feed([](YINST *f) {
+    if (placed(f)) draw_cell_ports(f);
+  });
   // The cells of the rows, then every instance after the standard cells.
   for (int i = 1; i <= numinstsG; i++) {
     const YINST *inst = instarrayG[i];

@@ -129,10 +129,7 @@ void collect_shapes() {
   };
   for (int i = 1; i <= numinstsG; i++) add(instarrayG[i]);
   // The feed cells and spacers held apart from the instance array.
-  if (explicit_fd_treeG)
-    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
-         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0)))
-      add(f);
+  each_explicit_feed(add);
   add(pin_pseudo_inst());
 }
 

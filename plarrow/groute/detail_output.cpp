@@ -195,9 +195,7 @@ void output_switchboxes() {
   const int check_ports = Ystructure_check_ports(-1);
   Ystructure_check_ports(0);
   if (explicit_fd_treeG) {
-    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
-         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0)))
-      Yrbtree_insertIfUnique(inst_treeG, f);
+    each_explicit_feed([](YINST *f) { Yrbtree_insertIfUnique(inst_treeG, f); });
     numinstsG = Yrbtree_size(inst_treeG);
   }
   mark_virtual_regions();

@@ -155,10 +155,7 @@ void rebuild_nextpin() {
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) p->next = nullptr;
   for (int i = 1; i <= numinstsG; i++) instarrayG[i]->pins = nullptr;
-  if (explicit_fd_treeG)
-    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
-         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0)))
-      f->pins = nullptr;
+  each_explicit_feed([](YINST *f) { f->pins = nullptr; });
   if (YINST *pseudo = pin_pseudo_inst()) pseudo->pins = nullptr;
   otc_reinit();
   for (int net = 1; net <= numnetsG; net++)

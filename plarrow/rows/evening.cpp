@@ -306,10 +306,9 @@ void re_equalize_rows(int *counts) {
     records.push_back({desired(r), last ? extent(last, r).second : row_end(r), r, 0});
     for (YINST *inst : FHunlap_row_cells(row_treesG[r])) extents[r].push_back(extent(inst, r));
   }
-  if (explicit_fd_treeG)
-    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
-         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0)))
-      if (f->row >= 1 && f->row <= numRowsG && !length_ignored(f->row)) extents[f->row].push_back(extent(f, f->row));
+  each_explicit_feed([&](YINST *f) {
+    if (f->row >= 1 && f->row <= numRowsG && !length_ignored(f->row)) extents[f->row].push_back(extent(f, f->row));
+  });
   records = equaliser_sets(records);
   std::map<int, double> set_end;
   for (const EQROW &e : records) set_end[e.set] = std::max(set_end.count(e.set) ? set_end[e.set] : -1e300, e.length);

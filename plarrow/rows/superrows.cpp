@@ -131,12 +131,10 @@ int find_core(int *left, int *bottom, int *right, int *top, int mode) {
   // widen the core, so that the pad ring is placed around the grown rows.
   for (int r = 1; numinstsG && r <= numRowsG; r++)
     extend(barrayG[r]->left, barrayG[r]->bottom, barrayG[r]->right, barrayG[r]->top);
-  if (explicit_fd_treeG)
-    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
-         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0))) {
-      const YRECT box = instance_box(f);
-      extend(box.x1, box.y1, box.x2, box.y2);
-    }
+  each_explicit_feed([&](YINST *f) {
+    const YRECT box = instance_box(f);
+    extend(box.x1, box.y1, box.x2, box.y2);
+  });
   if (YINST *pseudo = pin_pseudo_inst())
     for (YGPIN *p = pseudo->pins; p; p = p->next)
       for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) {

@@ -10,17 +10,15 @@ void realroute_clean(int net) {
   YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
   for (int l = 1; l <= t->nrouting; l++) {
     YTILEPLANE *p = ntilesG[l];
-    std::vector<YRECT> route;
+    std::vector<LayerArea> route;
     for (YTILE *tile = Ytile_enumerate(p, &all, nullptr); tile; tile = Ytile_enumerate(p, &all, tile)) {
       if (!tile->data) continue;
       YRECT r;
       Ytile_rect_orient(p, tile, &r);
       double h = t->half_width[l];
-      route.push_back({r.x1 - h, r.y1 - h, r.x2 + h, r.y2 + h});
+      route.push_back({l, {r.x1 - h, r.y1 - h, r.x2 + h, r.y2 + h}});
     }
-    std::vector<LayerArea> areas;
-    for (const YRECT &r : route) areas.push_back({l, r});
-    convert_contours_of(areas, 0);
+    convert_contours_of(route, 0);
     if (!route.empty()) Ytile_empty(p);
   }
   if (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x6))
