@@ -59,23 +59,42 @@ struct Neighbour {
 struct RepaintTree {
   std::vector<Repaint> records;
   std::vector<Neighbour> neighbours;
-  std::unordered_map<const YTILE *, size_t> neighbour_of;
+  // Open addressing on the tile's address: a slot holds the tile and the
+  // place of its entry in `neighbours`.
+  std::vector<std::pair<const YTILE *, size_t>> slots;
   size_t asked = 0;
   void insert(const Repaint &r) {
     records.push_back(r);
     records.back().seq = ++asked;
   }
+  static size_t hash(const YTILE *tile) {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tile)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  // The tile's slot, or the free one where it goes.
+  size_t probe(const YTILE *tile) const {
+    const size_t mask = slots.size() - 1;
+    size_t i = hash(tile) & mask;
+    while (slots[i].first && slots[i].first != tile) i = (i + 1) & mask;
+    return i;
+  }
   // The neighbour's entry, built by `build(&rec)` (false: no record) the
   // first time the tile is met.
   template <class Build>
   Neighbour &neighbour(const YTILE *tile, Build build) {
-    auto [at, fresh] = neighbour_of.try_emplace(tile, neighbours.size());
-    if (fresh) {
-      Neighbour n{};
-      n.wanted = build(&n.rec);
-      neighbours.push_back(n);
+    if (2 * (neighbours.size() + 1) > slots.size()) {
+      std::vector<std::pair<const YTILE *, size_t>> old(std::max<size_t>(256, 2 * slots.size()));
+      old.swap(slots);
+      for (const auto &[t, at] : old)
+        if (t) slots[probe(t)] = {t, at};
     }
-    return neighbours[at->second];
+    const size_t i = probe(tile);
+    if (slots[i].first) return neighbours[slots[i].second];
+    slots[i] = {tile, neighbours.size()};
+    Neighbour n{};
+    n.wanted = build(&n.rec);
+    neighbours.push_back(n);
+    return neighbours.back();
   }
   void ask(Neighbour &n) {
     n.last = ++asked;
