@@ -2,6 +2,7 @@
 // removed from the planes, and every contour tile that their spacing cut
 // back is re-created from the neighbours that are still there.
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <tuple>
 #include <unordered_map>
