@@ -87,7 +87,8 @@ TEST(FeedCrossings, CrossingsSharingAPositionAreSpread) {
 // Three segments of one net crossing a row at one position leave one
 // crossing, between two Steiner points just below and above the row, and
 // each segment's ends go to those points: none of them ends where it
-// starts.
+// starts.  Each point has one port at its own place, in the channel there,
+// entered from any side.
 TEST(FeedCrossings, ThreeSegmentsOfOneNetAtOnePositionLeaveOneCrossing) {
   DensityFixture d;
   init_steiner_model();
@@ -102,6 +103,19 @@ TEST(FeedCrossings, ThreeSegmentsOfOneNetAtOnePositionLeaveOneCrossing) {
   if (lo->y > hi->y) std::swap(lo, hi);
   EXPECT_EQ(std::pair(lo->x, lo->y), std::pair(40, 29));
   EXPECT_EQ(std::pair(hi->x, hi->y), std::pair(40, 41));
+  for (const PGPIN *p : {lo, hi}) {
+    ASSERT_EQ(p->numports, 1);
+    ASSERT_NE(p->ports, nullptr);
+    const PINPORT &e = p->ports[1];
+    EXPECT_EQ(std::pair(e.x, e.y), std::pair(p->x, p->y));
+    EXPECT_EQ(e.layer, 1);
+    EXPECT_EQ(e.access, -1);
+    EXPECT_EQ(e.region, find_region(p->x, p->y, 1));
+    EXPECT_EQ(regionsG[e.region]->type, REGION_HCHANNEL) << p->y;
+  }
+  // A region given is taken as it is.
+  YGPIN *s = make_new_stpin(40, 29, 1);
+  EXPECT_EQ(add_single_steiner_port(s, 5)->region, 5);
   int count = 0;
   for (SEGMENT *s = netsegHeadG[1]; s; s = s->next, count++) EXPECT_NE(s->node1, s->node2);
   EXPECT_EQ(count, 7);

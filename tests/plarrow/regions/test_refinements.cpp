@@ -105,8 +105,9 @@ TEST(Repairs, ADisconnectedSteinerPointIsSplitOnce) {
   YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 2, 60), *c = d.pin(1, 2, 100);
   YGPIN *s = make_new_stpin(60, 20, 1);
   pgpin(s)->numports = 2;
-  PINPORT ports[3] = {{}, {3, 1, 0, 60, 20}, {3, 1, 0, 60, 20}};
-  pgpin(s)->ports = ports;
+  // The table is the point's own, freed with it.
+  pgpin(s)->ports = YVECTOR_CALLOC(1, 2, PINPORT);
+  pgpin(s)->ports[1] = pgpin(s)->ports[2] = PINPORT{3, 1, 0, 60, 20};
   make_segment(s, 1, a, 1);
   SEGMENT *to_b = make_segment(s, 2, b, 1);
   SEGMENT *to_c = make_segment(s, 2, c, 1);
