@@ -52,36 +52,42 @@ TEST(FeedArithmetic, SlicesBinsPenaltyStepsAndRounding) {
 
 // Three nets crossing a row at one position are spread one unit apart in
 // the order of their far ends; a crossing counted twice through one
-// segment is kept once.
+// segment is kept once.  A vertical row does the same along y.
 TEST(FeedCrossings, CrossingsSharingAPositionAreSpread) {
-  RegionFixture f;
-  f.row(0, 10, 200, 20);
-  std::vector<PGPIN> ends(6);
-  std::vector<SEGMENT> segs(3);
-  std::vector<FEEDCROSS> x;
-  const int far_x[3] = {150, 40, 100};
-  for (int n = 0; n < 3; n++) {
-    ends[2 * n] = PGPIN{}, ends[2 * n + 1] = PGPIN{};
-    ends[2 * n].net = ends[2 * n + 1].net = n + 1;
-    ends[2 * n].x = 100, ends[2 * n].y = 5;
-    ends[2 * n + 1].x = far_x[n], ends[2 * n + 1].y = 30;
-    segs[n] = SEGMENT{};
-    segs[n].node1 = &ends[2 * n], segs[n].node2 = &ends[2 * n + 1];
-    segs[n].ports = 0x11;
-    x.push_back({100, &segs[n]});
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical row" : "horizontal row");
+    RegionFixture f;
+    // (along, across) as (x, y) for a horizontal row, (y, x) for a vertical one.
+    auto at = [&](PGPIN *p, int along, int across) { (vertical ? p->y : p->x) = along, (vertical ? p->x : p->y) = across; };
+    if (vertical) f.row(10, 0, 20, 200, true);
+    else f.row(0, 10, 200, 20);
+    std::vector<PGPIN> ends(6);
+    std::vector<SEGMENT> segs(3);
+    std::vector<FEEDCROSS> x;
+    const int far[3] = {150, 40, 100};
+    for (int n = 0; n < 3; n++) {
+      ends[2 * n] = PGPIN{}, ends[2 * n + 1] = PGPIN{};
+      ends[2 * n].net = ends[2 * n + 1].net = n + 1;
+      at(&ends[2 * n], 100, 5);
+      at(&ends[2 * n + 1], far[n], 30);
+      segs[n] = SEGMENT{};
+      segs[n].node1 = &ends[2 * n], segs[n].node2 = &ends[2 * n + 1];
+      segs[n].ports = 0x11;
+      x.push_back({100, &segs[n]});
+    }
+    x.insert(x.begin() + 1, {100, &segs[0]});  // sorted by position and net, as the run gives them
+    FEEDREGION w;
+    w.region = 1, w.row = 1, w.vertical = vertical, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
+    EXPECT_EQ(check_cross_overlap(w, &x), 1);
+    ASSERT_EQ(x.size(), 3u);
+    // Keys: net 2 ends before 100 ("L"), net 3 at it ("M"), net 1 after ("R").
+    EXPECT_EQ(x[0].pos, 99);
+    EXPECT_EQ(x[0].seg->node1->net, 2);
+    EXPECT_EQ(x[1].pos, 100);
+    EXPECT_EQ(x[1].seg->node1->net, 3);
+    EXPECT_EQ(x[2].pos, 101);
+    EXPECT_EQ(x[2].seg->node1->net, 1);
   }
-  x.insert(x.begin() + 1, {100, &segs[0]});  // sorted by position and net, as the run gives them
-  FEEDREGION w;
-  w.region = 1, w.row = 1, w.vertical = false, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
-  EXPECT_EQ(check_cross_overlap(w, &x), 1);
-  ASSERT_EQ(x.size(), 3u);
-  // Keys: net 2 ends left of 100 ("L"), net 3 at it ("M"), net 1 right ("R").
-  EXPECT_EQ(x[0].pos, 99);
-  EXPECT_EQ(x[0].seg->node1->net, 2);
-  EXPECT_EQ(x[1].pos, 100);
-  EXPECT_EQ(x[1].seg->node1->net, 3);
-  EXPECT_EQ(x[2].pos, 101);
-  EXPECT_EQ(x[2].seg->node1->net, 1);
 }
 
 // Three segments of one net crossing a row at one position leave one
