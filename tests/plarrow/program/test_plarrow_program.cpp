@@ -77,6 +77,9 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   4 avail:   3 diff:   1\n"));
   EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
+  // The pass's area: the longest row by the rows' height and the channels'
+  // tracks.
+  EXPECT_THAT(r.out, HasSubstr(" area = 2.64e+01 (6.60000 x 4 [0 tracks])\n\n"));
   std::string pl2 = file("groute/output/chip.pl2");
   std::istringstream lines(pl2);
   int count = 0;
