@@ -123,6 +123,7 @@ void remove_steiner_points(int net, bool all) {
     STEINERCELL *cell = *link;
     *link = cell->next;
     YFREE(cell);
+    free_port_table(node);
     YFREE(node);
   }
 }

@@ -109,7 +109,18 @@ struct SHAPE {
   int net;
 };
 std::vector<std::vector<SHAPE>> shapesG;
-std::map<std::tuple<int, int, int>, std::vector<SHAPE>> side_shapesG;
+// A side's shapes in order of their low coordinate across the side, with
+// the longest extent across, so that a crossing looks only at those that
+// can come near it.
+struct SIDESHAPES {
+  std::vector<SHAPE> shapes;
+  double longest = 0;
+};
+std::map<std::tuple<int, int, int>, SIDESHAPES> side_shapesG;
+
+// A shape's extent across a side of a region on the layer.
+double across_low(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y1 : shape.r.x1; }
+double across_high(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y2 : shape.r.x2; }
 
 void collect_shapes() {
   shapesG.assign(static_cast<size_t>(techG->num_routing) + 1, {});
@@ -133,28 +144,36 @@ void collect_shapes() {
   add(pin_pseudo_inst());
 }
 
-const std::vector<SHAPE> &side_shapes(int region, int layer, int side) {
+const SIDESHAPES &side_shapes(int region, int layer, int side) {
   const auto key = std::tuple{region, layer, side};
   if (auto at = side_shapesG.find(key); at != side_shapesG.end()) return at->second;
   const BOUNDS b = bounds(region, layer);
   const double w = width_of(layer), s = spacing_of(layer);
   // The pin lies inside the region against its side, a wire wide.
   const double from = side == LOW ? b.low - s : b.high - w - s, to = side == LOW ? b.low + w + s : b.high + s;
-  std::vector<SHAPE> &near = side_shapesG[key];
+  SIDESHAPES &near = side_shapesG[key];
   for (const SHAPE &shape : shapesG[static_cast<size_t>(layer)]) {
     const double a1 = horizontal(layer) ? shape.r.x1 : shape.r.y1, a2 = horizontal(layer) ? shape.r.x2 : shape.r.y2;
-    if (a2 > from && a1 < to) near.push_back(shape);
+    if (a2 > from && a1 < to) near.shapes.push_back(shape);
   }
+  std::sort(near.shapes.begin(), near.shapes.end(), [layer](const SHAPE &a, const SHAPE &b) {
+    return across_low(a, layer) < across_low(b, layer);
+  });
+  for (const SHAPE &shape : near.shapes)
+    near.longest = std::max(near.longest, across_high(shape, layer) - across_low(shape, layer));
   return near;
 }
 
 bool near_other_shape(int net, int pos, int region, int layer, int side) {
   const double h = width_of(layer) / 2, s = spacing_of(layer);
-  for (const SHAPE &shape : side_shapes(region, layer, side)) {
-    if (shape.net == net) continue;
-    const double c1 = horizontal(layer) ? shape.r.y1 : shape.r.x1, c2 = horizontal(layer) ? shape.r.y2 : shape.r.x2;
-    if (c2 + s > pos - h && c1 - s < pos + h) return true;
-  }
+  const SIDESHAPES &near = side_shapes(region, layer, side);
+  // Those starting more than the longest extent (and a unit for rounding)
+  // before the reach of the crossing end before it.
+  const double first = pos - h - s - near.longest - 1;
+  auto at = std::lower_bound(near.shapes.begin(), near.shapes.end(), first,
+                             [layer](const SHAPE &shape, double v) { return across_low(shape, layer) < v; });
+  for (; at != near.shapes.end() && across_low(*at, layer) - s < pos + h; ++at)
+    if (at->net != net && across_high(*at, layer) + s > pos - h) return true;
   return false;
 }
 

@@ -209,6 +209,7 @@ void free_steiner_pins_for_net(int net, int all) {
     }
     if (type == 10) {
       free_adjacency(node);
+      free_port_table(node);
       YFREE(node);
     } else if (type != YPIN_FEED) {
       Ymessage_print(YMSG_ERROR, "free_setiner_pins_for_net", "Unknown problem.\n");

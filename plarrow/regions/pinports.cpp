@@ -37,12 +37,6 @@ bool feed_node(YGPIN *node) {
 
 bool routed(int net) { return !(netarrayG[net]->flags & NET_NO_ROUTE); }
 
-void free_table(PGPIN *p) {
-  if (p->ports) Yvector_free(p->ports, 1, sizeof(PINPORT));
-  p->ports = nullptr;
-  p->numports = 0;
-}
-
 int region_type(int r) { return regionsG[r]->type; }
 bool channel(int type) { return type == REGION_HCHANNEL || type == REGION_VCHANNEL; }
 
@@ -282,6 +276,26 @@ int calc_pin_ports(YGPIN *pin, int grid) {
   return unmoved;
 }
 
+void free_port_table(YGPIN *node) {
+  PGPIN *p = pgpin(node);
+  if (p->ports) Yvector_free(p->ports, 1, sizeof(PINPORT));
+  p->ports = nullptr;
+  p->numports = 0;
+}
+
+PINPORT *add_single_steiner_port(YGPIN *node, int region) {
+  PGPIN *p = pgpin(node);
+  free_port_table(node);
+  p->numports = 1;
+  p->ports = YVECTOR_CALLOC(1, 1, PINPORT);
+  PINPORT &e = p->ports[1];
+  e.x = p->x, e.y = p->y;
+  e.region = region >= 1 ? region : find_region(p->x, p->y, 1);
+  e.layer = 1;
+  e.access = -1;
+  return &e;
+}
+
 void setup_port_info() {
   int unmoved = 0;
   for (int net = 1; net <= numnetsG; net++) {
@@ -289,7 +303,7 @@ void setup_port_info() {
     for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
       if (!port_pin(pin, false)) continue;
       PGPIN *p = pgpin(pin);
-      free_table(p);
+      free_port_table(pin);
       p->numports = mpin_num_ports(pin->mpin);
       if (p->numports) p->ports = YVECTOR_CALLOC(1, p->numports, PINPORT);
       unmoved |= calc_pin_ports(pin, 0);
@@ -332,9 +346,9 @@ void free_routing_ports(int all) {
     if (!routed(net)) continue;
     for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext)
       if (pin->inst && !otc_fixed_pin(pin) && (all || !pin->mpin || (pin->mpin->type & 0xffff) != 0x20))
-        free_table(pgpin(pin));
+        free_port_table(pin);
     for (STEINERCELL *c = steinerHeadG ? steinerHeadG[net] : nullptr; c; c = c->next)
-      if (c->node->mpin && c->node->mpin->type == 10) free_table(pgpin(c->node));
+      if (c->node->mpin && c->node->mpin->type == 10) free_port_table(c->node);
   }
   pinports_validG = 0;
 }

@@ -249,6 +249,7 @@ void free_changrid();
 struct YGRAPH;
 struct YGRAPHNODE;
 struct YGPIN;
+struct PINPORT;
 
 // One node: a region on one routing layer, or a multi node standing for
 // one pin port of the net being searched.
@@ -385,3 +386,8 @@ void setup_detail_gr();
 // its own point as its one port.
 int init_steiner_pt(int net);
 void add_steiner_ports(YGPIN *node);
+// A new Steiner point's table: one port at its own point, in `region` or,
+// below 1, in find_region(x, y, 1); layer 1, entered from any side.
+PINPORT *add_single_steiner_port(YGPIN *node, int region);
+// Frees a pin's or Steiner point's port table.
+void free_port_table(YGPIN *node);

@@ -285,11 +285,14 @@ int relax_need(std::vector<FEEDCROSS> *x, int feeds) {
 
 namespace {
 
-// The net's Steiner point at (x, y), made when it has none there.
+// The net's Steiner point at (x, y), made with its port when it has none
+// there.
 YGPIN *steiner_point_at(int net, int x, int y) {
   for (STEINERCELL *c = steinerHeadG[net]; c; c = c->next)
     if (is_steiner(c->node) && pgpin(c->node)->x == x && pgpin(c->node)->y == y) return c->node;
-  return make_new_stpin(x, y, net);
+  YGPIN *node = make_new_stpin(x, y, net);
+  add_single_steiner_port(node, 0);
+  return node;
 }
 
 // Two segments of one net crossing the row at one position become one

@@ -66,6 +66,40 @@ TEST(Assign, OptimalAgainstBruteForceIncludingRectangularAndTies) {
   }
 }
 
+// Among equal optima the answer is fixed: each search takes the nearest
+// column, the lowest of equals, so callers get the same assignment from
+// run to run and from version to version (the 7 x 9 case is one where
+// scipy's solver, which prefers a free column, answers differently).
+TEST(Assign, EqualOptimaResolveToTheLowestColumnsAsSearched) {
+  struct Case {
+    std::vector<std::vector<double>> costs;
+    std::vector<int> expected;
+  } cases[] = {
+      {{{1, 0, 1, 2, 3, 4}, {3, 2, 1, 0, 1, 2}, {5, 4, 3, 2, 1, 0}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9},
+        {9, 9, 9, 9, 9, 9}},
+       {2, 4, 6, 1, 3, 5}},
+      {{{0, 1, 1, 0, 0, 1, 0, 1, 0},
+        {1, 0, 1, 1, 1, 1, 1, 1, 1},
+        {0, 0, 0, 0, 1, 1, 1, 0, 0},
+        {0, 1, 1, 1, 0, 0, 1, 0, 0},
+        {1, 1, 1, 0, 0, 0, 0, 1, 1},
+        {1, 1, 0, 0, 0, 0, 0, 0, 0},
+        {0, 1, 1, 1, 1, 1, 0, 0, 0}},
+       {4, 2, 3, 1, 5, 6, 7}},
+  };
+  for (const Case &c : cases) {
+    const int rows = int(c.costs.size()), columns = int(c.costs[0].size());
+    double **m = Yassign_init(rows, columns);
+    for (int i = 1; i <= rows; i++)
+      for (int j = 1; j <= columns; j++) m[i][j] = c.costs[i - 1][j - 1];
+    int *col = Yassign(m, rows, columns);
+    ASSERT_NE(col, nullptr);
+    EXPECT_EQ(std::vector<int>(col + 1, col + rows + 1), c.expected) << rows << " x " << columns;
+    Yvector_free(col, 1, sizeof(int));
+    Yassign_free(m, rows, columns);
+  }
+}
+
 TEST(Assign, MatrixIsZeroedOneBasedAndUnchangedBySolving) {
   double **m = Yassign_init(3, 4);
   for (int i = 1; i <= 3; i++)

@@ -77,6 +77,9 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   4 avail:   3 diff:   1\n"));
   EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
+  // The pass's area: the longest row by the rows' height and the channels'
+  // tracks.
+  EXPECT_THAT(r.out, HasSubstr(" area = 2.64e+01 (6.60000 x 4 [0 tracks])\n\n"));
   std::string pl2 = file("groute/output/chip.pl2");
   std::istringstream lines(pl2);
   int count = 0;
@@ -287,7 +290,8 @@ TEST_F(PlarrowProgram, AnUnwritablePlacementFileEndsTheRunNamingIt) {
 // Net a (priority 5) crosses row 2, where the feed cell f1 already
 // carries net b on its feed pin.  The pins on nets stay out of the
 // candidates through every priority class, so net a gets a feed cell of
-// its own, named with its class, and no feed pin carries two nets.
+// its own, named with its class, and no feed pin carries two nets.  The
+// one crossing is counted as such.
 TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( c A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
                     "INSTANCE u3 INV ( b A ) ( e Z )\nINSTANCE u4 INV ( e A ) ( f Z )\nINSTANCE f1 FEED ( b F )\n"
@@ -300,7 +304,8 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   auto r = plarrow({"-n", "chip"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr(" assigned region:4 feeds:    1 implicit:    0 explicit:    1\n"));
-  EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\nNumber of explicit feedthrus added: 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nNum of pos crossings:1\n\nNumber of implicit feedthrus used : 0\n"
+                               "Number of explicit feedthrus added: 1\n"));
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
 }
 
@@ -731,8 +736,9 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
   EXPECT_NEAR(at["v3"].first, at["SP3:1"].second, 1e-6);
   EXPECT_NEAR(at["u2"].first, at["u1"].second, 1e-6);
 
-  // A diamond is no rectilinear polygon: reported, passed over, and the
-  // run writes its placement.
+  // A diamond is no rectilinear polygon: reported with its model and pin
+  // by the spacing adjustment and by the feed obstacles, passed over by
+  // both, and the run writes its placement.
   lib.insert(lib.find("PIN VDD P\n  PORT VDD RECT (0 3.8) (2 4.2) LAYER M1\nENDVERSION\nENDMODEL\nMODEL SPC"),
              "PIN B I\n  PORT B BOUNDARY (1 1) (1.1 1.2) (1.2 1) (1.1 0.8) LAYER M2\n");
   write("chip.lib", lib);
@@ -740,6 +746,7 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
   ztest::run({"/bin/rm", "-f", dir.file("groute/output/chip.pl2")});
   auto s = plarrow({"-n", "chip"});
   EXPECT_THAT(s.out + s.err, HasSubstr("(model:INVE version:v0 pin:B port:B)"));
+  EXPECT_THAT(s.out + s.err, HasSubstr("(model:INVE version:v0 unused pin:B port:B)"));
   EXPECT_THAT(s.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
   const std::string pl2 = file("groute/output/chip.pl2");
   EXPECT_THAT(pl2, HasSubstr("v3 INVE"));

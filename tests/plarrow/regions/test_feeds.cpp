@@ -52,42 +52,49 @@ TEST(FeedArithmetic, SlicesBinsPenaltyStepsAndRounding) {
 
 // Three nets crossing a row at one position are spread one unit apart in
 // the order of their far ends; a crossing counted twice through one
-// segment is kept once.
+// segment is kept once.  A vertical row does the same along y.
 TEST(FeedCrossings, CrossingsSharingAPositionAreSpread) {
-  RegionFixture f;
-  f.row(0, 10, 200, 20);
-  std::vector<PGPIN> ends(6);
-  std::vector<SEGMENT> segs(3);
-  std::vector<FEEDCROSS> x;
-  const int far_x[3] = {150, 40, 100};
-  for (int n = 0; n < 3; n++) {
-    ends[2 * n] = PGPIN{}, ends[2 * n + 1] = PGPIN{};
-    ends[2 * n].net = ends[2 * n + 1].net = n + 1;
-    ends[2 * n].x = 100, ends[2 * n].y = 5;
-    ends[2 * n + 1].x = far_x[n], ends[2 * n + 1].y = 30;
-    segs[n] = SEGMENT{};
-    segs[n].node1 = &ends[2 * n], segs[n].node2 = &ends[2 * n + 1];
-    segs[n].ports = 0x11;
-    x.push_back({100, &segs[n]});
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical row" : "horizontal row");
+    RegionFixture f;
+    // (along, across) as (x, y) for a horizontal row, (y, x) for a vertical one.
+    auto at = [&](PGPIN *p, int along, int across) { (vertical ? p->y : p->x) = along, (vertical ? p->x : p->y) = across; };
+    if (vertical) f.row(10, 0, 20, 200, true);
+    else f.row(0, 10, 200, 20);
+    std::vector<PGPIN> ends(6);
+    std::vector<SEGMENT> segs(3);
+    std::vector<FEEDCROSS> x;
+    const int far[3] = {150, 40, 100};
+    for (int n = 0; n < 3; n++) {
+      ends[2 * n] = PGPIN{}, ends[2 * n + 1] = PGPIN{};
+      ends[2 * n].net = ends[2 * n + 1].net = n + 1;
+      at(&ends[2 * n], 100, 5);
+      at(&ends[2 * n + 1], far[n], 30);
+      segs[n] = SEGMENT{};
+      segs[n].node1 = &ends[2 * n], segs[n].node2 = &ends[2 * n + 1];
+      segs[n].ports = 0x11;
+      x.push_back({100, &segs[n]});
+    }
+    x.insert(x.begin() + 1, {100, &segs[0]});  // sorted by position and net, as the run gives them
+    FEEDREGION w;
+    w.region = 1, w.row = 1, w.vertical = vertical, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
+    EXPECT_EQ(check_cross_overlap(w, &x), 1);
+    ASSERT_EQ(x.size(), 3u);
+    // Keys: net 2 ends before 100 ("L"), net 3 at it ("M"), net 1 after ("R").
+    EXPECT_EQ(x[0].pos, 99);
+    EXPECT_EQ(x[0].seg->node1->net, 2);
+    EXPECT_EQ(x[1].pos, 100);
+    EXPECT_EQ(x[1].seg->node1->net, 3);
+    EXPECT_EQ(x[2].pos, 101);
+    EXPECT_EQ(x[2].seg->node1->net, 1);
   }
-  x.insert(x.begin() + 1, {100, &segs[0]});  // sorted by position and net, as the run gives them
-  FEEDREGION w;
-  w.region = 1, w.row = 1, w.vertical = false, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
-  EXPECT_EQ(check_cross_overlap(w, &x), 1);
-  ASSERT_EQ(x.size(), 3u);
-  // Keys: net 2 ends left of 100 ("L"), net 3 at it ("M"), net 1 right ("R").
-  EXPECT_EQ(x[0].pos, 99);
-  EXPECT_EQ(x[0].seg->node1->net, 2);
-  EXPECT_EQ(x[1].pos, 100);
-  EXPECT_EQ(x[1].seg->node1->net, 3);
-  EXPECT_EQ(x[2].pos, 101);
-  EXPECT_EQ(x[2].seg->node1->net, 1);
 }
 
 // Three segments of one net crossing a row at one position leave one
 // crossing, between two Steiner points just below and above the row, and
 // each segment's ends go to those points: none of them ends where it
-// starts.
+// starts.  Each point has one port at its own place, in the channel there,
+// entered from any side.
 TEST(FeedCrossings, ThreeSegmentsOfOneNetAtOnePositionLeaveOneCrossing) {
   DensityFixture d;
   init_steiner_model();
@@ -102,6 +109,19 @@ TEST(FeedCrossings, ThreeSegmentsOfOneNetAtOnePositionLeaveOneCrossing) {
   if (lo->y > hi->y) std::swap(lo, hi);
   EXPECT_EQ(std::pair(lo->x, lo->y), std::pair(40, 29));
   EXPECT_EQ(std::pair(hi->x, hi->y), std::pair(40, 41));
+  for (const PGPIN *p : {lo, hi}) {
+    ASSERT_EQ(p->numports, 1);
+    ASSERT_NE(p->ports, nullptr);
+    const PINPORT &e = p->ports[1];
+    EXPECT_EQ(std::pair(e.x, e.y), std::pair(p->x, p->y));
+    EXPECT_EQ(e.layer, 1);
+    EXPECT_EQ(e.access, -1);
+    EXPECT_EQ(e.region, find_region(p->x, p->y, 1));
+    EXPECT_EQ(regionsG[e.region]->type, REGION_HCHANNEL) << p->y;
+  }
+  // A region given is taken as it is.
+  YGPIN *s = make_new_stpin(40, 29, 1);
+  EXPECT_EQ(add_single_steiner_port(s, 5)->region, 5);
   int count = 0;
   for (SEGMENT *s = netsegHeadG[1]; s; s = s->next, count++) EXPECT_NE(s->node1, s->node2);
   EXPECT_EQ(count, 7);

@@ -98,6 +98,29 @@ TEST(Connectivity, TheCheckOfAllNetsCorrectsACycle) {
 // port 2 is split once: the copy takes the two segments at port 2, and a
 // solid segment joins port 1 of the point to port 2 of the copy.  No
 // point is reconnected without a split, and the report says 0.
+// The walk passes a Steiner point only along the port it came in by: a
+// point whose two segments use different ports joins nothing.
+TEST(Connectivity, ASteinerPointIsPassedOnlyAlongThePortItWasEnteredBy) {
+  struct Case {
+    int port_a, port_b;  // the ports of the point's segments to a and to b
+    bool closed;         // a and b also joined directly
+    int expected;
+  } cases[] = {{1, 1, false, 0}, {1, 2, false, 2}, {1, 1, true, 1}};
+  for (const Case &c : cases) {
+    DensityFixture d;
+    init_steiner_model();
+    d.make_nets(1);
+    YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 100);
+    YGPIN *s = make_new_stpin(60, 40, 1);
+    make_segment(s, c.port_a, a, 1);
+    make_segment(s, c.port_b, b, 1);
+    if (c.closed) make_segment(a, 1, b, 1);
+    void *where = nullptr;
+    EXPECT_EQ(check_net_connectivity(1, &where, 0), c.expected) << c.port_a << c.port_b << c.closed;
+    EXPECT_EQ(where != nullptr, c.expected != 0);
+  }
+}
+
 TEST(Repairs, ADisconnectedSteinerPointIsSplitOnce) {
   DensityFixture d;
   init_steiner_model();
@@ -105,8 +128,9 @@ TEST(Repairs, ADisconnectedSteinerPointIsSplitOnce) {
   YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 2, 60), *c = d.pin(1, 2, 100);
   YGPIN *s = make_new_stpin(60, 20, 1);
   pgpin(s)->numports = 2;
-  PINPORT ports[3] = {{}, {3, 1, 0, 60, 20}, {3, 1, 0, 60, 20}};
-  pgpin(s)->ports = ports;
+  // The table is the point's own, freed with it.
+  pgpin(s)->ports = YVECTOR_CALLOC(1, 2, PINPORT);
+  pgpin(s)->ports[1] = pgpin(s)->ports[2] = PINPORT{3, 1, 0, 60, 20};
   make_segment(s, 1, a, 1);
   SEGMENT *to_b = make_segment(s, 2, b, 1);
   SEGMENT *to_c = make_segment(s, 2, c, 1);
