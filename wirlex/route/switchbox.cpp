@@ -187,23 +187,57 @@ void keep_design_shapes() {
   file_design_shapes();
 }
 
+// The piece net of the switchbox that a shape of one of its nets' base nets
+// belongs to: the piece whose pin meets the shape on its layer, else the
+// first piece of that base net; 0 when the switchbox routes no piece of it.
+struct Pieces {
+  struct Pin {
+    int net;
+    const PinTile *tile;
+  };
+  std::unordered_map<std::string, std::vector<Pin>> by_base;
+};
+
+Pieces pieces_of(YINST *inst) {
+  Pieces out;
+  for (YGPIN *g = inst->pins; g; g = g->next) {
+    if (g->net < 1 || g->net > numnetsG || !netarrayG[g->net]) continue;
+    std::vector<Pieces::Pin> &pins = out.by_base[base_name(netarrayG[g->net]->name)];
+    RouterGpin *p = rpin(g);
+    pins.push_back({g->net, nullptr});
+    for (int i = 1; i <= p->ntiles; i++) pins.push_back({g->net, &p->tiles[i]});
+  }
+  return out;
+}
+
+int piece_for(const Pieces &pieces, const Shape &s) {
+  if (s.net < 1 || s.net > numnetsG || !netarrayG[s.net]) return 0;
+  auto it = pieces.by_base.find(base_name(netarrayG[s.net]->name));
+  if (it == pieces.by_base.end()) return 0;
+  for (const Pieces::Pin &p : it->second) {
+    if (!p.tile || !p.tile->data || p.tile->data->layer != s.layer) continue;
+    const YRECT &t = p.tile->rect;
+    if (t.x1 <= s.rect.x2 && s.rect.x1 <= t.x2 && t.y1 <= s.rect.y2 && s.rect.y1 <= t.y2) return p.net;
+  }
+  return it->second.front().net;
+}
+
 // The switchbox's surroundings: the design's shapes inside it, as the
-// routing of the whole design would find them, leaving out the nets it
-// routes (its pins stand for them there), and keep-ins all round outside
-// it, so that no route leaves the box, through a side pin's gap in its
-// frame either.
+// routing of the whole design would find them, and keep-ins all round
+// outside it, so that no route leaves the box, through a side pin's gap in
+// its frame either.  A shape of a net the box routes is drawn under the
+// piece the box routes of it: the other nets keep clear of it and the
+// piece reaches its pin through it.
 void draw_surroundings(YINST *inst) {
-  std::unordered_set<std::string> own;
-  for (YGPIN *p = inst->pins; p; p = p->next)
-    if (p->net >= 1 && p->net <= numnetsG && netarrayG[p->net]) own.insert(base_name(netarrayG[p->net]->name));
+  const Pieces pieces = pieces_of(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
   for (int i : shapes_near(l, b, r, t)) {
     const Shape &s = designS[static_cast<size_t>(i)];
     YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
     if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
-    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && own.count(base_name(netarrayG[s.net]->name))) continue;
-    tile_create(PLANE_REAL, s.layer, &c, s.net, s.flags);
+    const int piece = piece_for(pieces, s);
+    tile_create(PLANE_REAL, s.layer, &c, piece ? piece : s.net, s.flags);
   }
   const double w = 10 * router_tech()->pitch[1];
   const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};
