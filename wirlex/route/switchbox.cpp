@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "pins.h"
 #include "route.h"
 #include "rules.h"
 #include "timing.h"
@@ -187,39 +187,30 @@ void keep_design_shapes() {
   file_design_shapes();
 }
 
-// The piece net of the switchbox that a shape of one of its nets' base nets
-// belongs to: the piece whose pin meets the shape on its layer, else the
-// first piece of that base net; 0 when the switchbox routes no piece of it.
-struct Pieces {
-  struct Pin {
-    int net;
-    const PinTile *tile;
-  };
-  std::unordered_map<std::string, std::vector<Pin>> by_base;
-};
+// The switchbox's pins by the base name of their nets.
+using PinsByBase = std::unordered_map<std::string, std::vector<RouterGpin *>>;
 
-Pieces pieces_of(YINST *inst) {
-  Pieces out;
-  for (YGPIN *g = inst->pins; g; g = g->next) {
-    if (g->net < 1 || g->net > numnetsG || !netarrayG[g->net]) continue;
-    std::vector<Pieces::Pin> &pins = out.by_base[base_name(netarrayG[g->net]->name)];
-    RouterGpin *p = rpin(g);
-    pins.push_back({g->net, nullptr});
-    for (int i = 1; i <= p->ntiles; i++) pins.push_back({g->net, &p->tiles[i]});
-  }
+PinsByBase pins_by_base(YINST *inst) {
+  PinsByBase out;
+  for (YGPIN *g = inst->pins; g; g = g->next)
+    if (g->net >= 1 && g->net <= numnetsG && netarrayG[g->net])
+      out[base_name(netarrayG[g->net]->name)].push_back(rpin(g));
   return out;
 }
 
-int piece_for(const Pieces &pieces, const Shape &s) {
-  if (s.net < 1 || s.net > numnetsG || !netarrayG[s.net]) return 0;
-  auto it = pieces.by_base.find(base_name(netarrayG[s.net]->name));
-  if (it == pieces.by_base.end()) return 0;
-  for (const Pieces::Pin &p : it->second) {
-    if (!p.tile || !p.tile->data || p.tile->data->layer != s.layer) continue;
-    const YRECT &t = p.tile->rect;
-    if (t.x1 <= s.rect.x2 && s.rect.x1 <= t.x2 && t.y1 <= s.rect.y2 && s.rect.y1 <= t.y2) return p.net;
-  }
-  return it->second.front().net;
+// The net a design shape is drawn under in the switchbox: for a net the box
+// routes, the piece whose pin meets the shape on its layer, else its first
+// piece there; any other shape keeps its own net.
+int piece_for(const PinsByBase &pins, const Shape &s) {
+  if (s.net < 1 || s.net > numnetsG || !netarrayG[s.net]) return s.net;
+  auto it = pins.find(base_name(netarrayG[s.net]->name));
+  if (it == pins.end()) return s.net;
+  for (const RouterGpin *p : it->second)
+    for (int i = 1; i <= p->ntiles; i++) {
+      const PinTile &t = p->tiles[i];
+      if (t.data && t.data->layer == s.layer && pin_rect_gap(t.rect, s.rect) == 0) return p->net;
+    }
+  return it->second.front()->net;
 }
 
 // The switchbox's surroundings: the design's shapes inside it, as the
@@ -229,15 +220,14 @@ int piece_for(const Pieces &pieces, const Shape &s) {
 // piece the box routes of it: the other nets keep clear of it and the
 // piece reaches its pin through it.
 void draw_surroundings(YINST *inst) {
-  const Pieces pieces = pieces_of(inst);
+  const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
   for (int i : shapes_near(l, b, r, t)) {
     const Shape &s = designS[static_cast<size_t>(i)];
     YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
     if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
-    const int piece = piece_for(pieces, s);
-    tile_create(PLANE_REAL, s.layer, &c, piece ? piece : s.net, s.flags);
+    tile_create(PLANE_REAL, s.layer, &c, piece_for(pins, s), s.flags);
   }
   const double w = 10 * router_tech()->pitch[1];
   const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};
