@@ -1006,8 +1006,10 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
 // rows, meet boxes at corners, run along a channel from a pad strip and
 // join two boxes beside each other through one; every one goes round in
 // the boxes, so no switchbox piece is left with one pin and no crossing
-// lies in a side's margin.
-TEST_F(PlarrowTranslated, GcdsRoadCutLeavesNoSwitchboxPieceWithOnePin) {
+// lies in a side's margin.  Routes ending at the feeds over the cells, in
+// the rows on either side, keep the rows between their pieces: every
+// net's pieces join into one.
+TEST_F(PlarrowTranslated, GcdsRoadCutJoinsEveryNetAndLeavesNoPieceWithOnePin) {
   gcd();
   // The road's feed has its top port at the row's top.
   std::string lib = file("gcd.lib");
@@ -1022,6 +1024,7 @@ TEST_F(PlarrowTranslated, GcdsRoadCutLeavesNoSwitchboxPieceWithOnePin) {
   EXPECT_EQ(c.status, 0) << c.out << c.err;
   EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
   EXPECT_THAT(c.out, HasSubstr(" crowded 0 lone 0 ")) << c.out;
+  EXPECT_THAT(c.out, HasSubstr(" split 0\n")) << c.out;
 }
 
 // A block whose DEF pins sit on the die's edge, a core well inside it: the
