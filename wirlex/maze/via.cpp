@@ -467,23 +467,13 @@ struct ViaCentres {
 // The canonical pieces of a set of rectangles within `b` (the maximal strips a
 // merged tile plane holds), in the plane's walk order.
 std::vector<YRECT> merged_within(const std::vector<YRECT> &pieces, const YRECT &b) {
-  static YTILEPLANE *merged = _Ytile_init(nullptr, 0, 20, 0);
   std::vector<YRECT> out;
-  // One rectangle is a single strip: no plane needed.
+  // One rectangle is a single strip.
   if (pieces.size() == 1) {
     if (YRECT r = intersect(pieces[0], b); proper(r)) out.push_back(r);
     return out;
   }
-  int painted = 0;
-  for (YRECT r : pieces) {
-    r = intersect(r, b);
-    if (proper(r)) Ytile_add(merged, &r, reinterpret_cast<void *>(1)), painted++;
-  }
-  if (!painted) return out;
-  YRECT walk = b, r;
-  for (YTILE *t = Ytile_enumerate(merged, &walk, nullptr); t; t = Ytile_enumerate(merged, &walk, t))
-    if (t->data) out.push_back((Ytile_rect(t, &r), r));
-  Ytile_empty(merged);
+  Ytile_walked_strips(pieces.data(), static_cast<long>(pieces.size()), &b, out);
   return out;
 }
 
