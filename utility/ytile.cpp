@@ -645,6 +645,13 @@ void Ytile_expect_area(YTILEPLANE *plane, const YRECT *area) {
 // Clips an area to the plane; a side of zero length grows to one unit in
 // the last place so that the area's tiles are those it lies in.
 static bool clip_area(const YTILEPLANE *p, const YRECT *in, YRECT *a) {
+  // Most areas lie inside the plane with sides of some length, and an
+  // area walk clips its area again at every step: those pass as they are.
+  if (!p->transposed && in->x1 > -kEdge && in->y1 > -kEdge && in->x2 < kEdge && in->y2 < kEdge && in->x1 < in->x2 &&
+      in->y1 < in->y2) {
+    *a = *in;
+    return true;
+  }
   *a = *in;
   if (p->transposed) a->x1 = in->y1, a->y1 = in->x1, a->x2 = in->y2, a->y2 = in->x2;
   a->x1 = std::max(a->x1, -kEdge), a->y1 = std::max(a->y1, -kEdge);
