@@ -102,12 +102,18 @@ void build_switchbox(int region, const std::vector<BOXPIN> &ends) {
     }
   }
   pins.insert(pins.end(), ends.begin(), ends.end());
-  const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;  // whole units: the ports stay where placed
+  // A virtual region's cell covers its virtual area, the channel with the
+  // rows beside it, and stands at the area's centre, to which the row pins
+  // that reach it are given.
+  YRECT box{r->x1, r->y1, r->x2, r->y2};
+  if (virtual_region) find_virtual_area(region, &box);
+  const int bx1 = nearest(box.x1), by1 = nearest(box.y1), bx2 = nearest(box.x2), by2 = nearest(box.y2);
+  const int cx = (bx1 + bx2) / 2, cy = (by1 + by2) / 2;  // whole units: the ports stay where placed
   const std::string name = (virtual_region ? "VREGION:R" : "SBOX:R") + std::to_string(region);
   Ystructure_add_model(name.c_str(), virtual_region ? YMODEL_VIRTUALREGION : YMODEL_SWITCHBOX, 1);
   Ystructure_version_init("v1");
   Ystructure_boundary_init();
-  for (auto [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}) Ystructure_boundary_add(x - cx, y - cy);
+  for (auto [x, y] : {std::pair{bx1, by1}, {bx1, by2}, {bx2, by2}, {bx2, by1}}) Ystructure_boundary_add(x - cx, y - cy);
   Ystructure_boundary_end();
   for (const BOXPIN &p : pins) {
     if (!Ystructure_pin_name(p.name.c_str(), 0)) continue;
@@ -130,7 +136,7 @@ void build_switchbox(int region, const std::vector<BOXPIN> &ends) {
   inst->x = cx, inst->y = cy, inst->orient = 0;
   Ystructure_fix_init(inst);
   Ystructure_fix_type(1);
-  Ystructure_fix_loc(x1, nullptr, y1, nullptr);
+  Ystructure_fix_loc(bx1, nullptr, by1, nullptr);
   Ystructure_fix_relative("L", "B");
   Ystructure_fix_orient(0);
   Ystructure_fix_end();

@@ -31,26 +31,93 @@ struct Repaint {
   YRECT repaint;
   YRECT source;
   TILEDATA *data;
+  size_t seq;  // when it was asked for: the order of painting among equals
 };
 
 int rippedS;  // the net being ripped, for the repaint order
 std::set<int> temp_layersS;  // layers whose temporary planes were written
 
 // The ripped net's records first, higher flags first; then the others,
-// lower flags first.
+// lower flags first; equal ones in the order they were asked for.
 struct RepaintOrder {
   bool operator()(const Repaint &a, const Repaint &b) const {
     bool ma = a.data->net == rippedS, mb = b.data->net == rippedS;
     if (ma != mb) return ma;
-    return ma ? a.data->flags > b.data->flags : a.data->flags < b.data->flags;
+    if (a.data->flags != b.data->flags) return ma ? a.data->flags > b.data->flags : a.data->flags < b.data->flags;
+    return a.seq < b.seq;
   }
 };
-// The records as they come, put in that order (equal ones as they came)
-// before they are painted.
+
+// A neighbour's record depends only on that tile, its layer and the nets:
+// it is built once, however many ripped tiles' windows hold the tile, and
+// only when it was first and last asked for is kept.
+struct Neighbour {
+  Repaint rec;
+  bool wanted;
+  size_t first, last;  // 0 while no ripped tile's zone met the record
+};
+
+// The records as they are asked for, put in order before they are painted.
 struct RepaintTree {
   std::vector<Repaint> records;
-  void insert(const Repaint &r) { records.push_back(r); }
-  void sort() { std::stable_sort(records.begin(), records.end(), RepaintOrder()); }
+  std::vector<Neighbour> neighbours;
+  // Open addressing on the tile's address: a slot holds the tile and the
+  // place of its entry in `neighbours`.
+  std::vector<std::pair<const YTILE *, size_t>> slots;
+  size_t asked = 0;
+  void insert(const Repaint &r) {
+    records.push_back(r);
+    records.back().seq = ++asked;
+  }
+  static size_t hash(const YTILE *tile) {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tile)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  // The tile's slot, or the free one where it goes.
+  size_t probe(const YTILE *tile) const {
+    const size_t mask = slots.size() - 1;
+    size_t i = hash(tile) & mask;
+    while (slots[i].first && slots[i].first != tile) i = (i + 1) & mask;
+    return i;
+  }
+  // The neighbour's entry, built by `build(&rec)` (false: no record) the
+  // first time the tile is met.
+  template <class Build>
+  Neighbour &neighbour(const YTILE *tile, Build build) {
+    if (2 * (neighbours.size() + 1) > slots.size()) {
+      std::vector<std::pair<const YTILE *, size_t>> old(std::max<size_t>(256, 2 * slots.size()));
+      old.swap(slots);
+      for (const auto &[t, at] : old)
+        if (t) slots[probe(t)] = {t, at};
+    }
+    const size_t i = probe(tile);
+    if (slots[i].first) return neighbours[slots[i].second];
+    slots[i] = {tile, neighbours.size()};
+    Neighbour n{};
+    n.wanted = build(&n.rec);
+    neighbours.push_back(n);
+    return neighbours.back();
+  }
+  void ask(Neighbour &n) {
+    n.last = ++asked;
+    if (!n.first) n.first = n.last;
+  }
+  // A record painted over is kept where it was last asked for, since that
+  // paint covers the ones before; one painted behind where it was first
+  // asked for, since nothing between frees its area, and where it was last
+  // too, as the fixed contours look at each area's last time.
+  void sort() {
+    for (const Neighbour &n : neighbours) {
+      if (!n.first) continue;
+      Repaint r = n.rec;
+      r.seq = n.last;
+      records.push_back(r);
+      if (n.last == n.first || r.data->flags > 15) continue;
+      r.seq = n.first;
+      records.push_back(r);
+    }
+    std::sort(records.begin(), records.end(), RepaintOrder());
+  }
   std::vector<Repaint>::const_iterator begin() const { return records.begin(); }
   std::vector<Repaint>::const_iterator end() const { return records.end(); }
   size_t size() const { return records.size(); }
@@ -97,7 +164,7 @@ void calc_repaint(Ripup &r, YTILE *tile) {
   YRECT rect = rect_of(r.kind, layer, tile);
   if (!routing_layer(layer)) {
     r.deletions.push_back({rect, d});
-    if (r.type && !r.area) r.tree.insert({rect, rect, d});
+    if (r.type && !r.area) r.tree.insert({rect, rect, d, 0});
     return;
   }
   double b = contour_bloat(layer), eps = t->eps;
@@ -115,31 +182,35 @@ void calc_repaint(Ripup &r, YTILE *tile) {
   for (YTILE *o = Ytile_enumerate(real, &scan, nullptr); o; o = Ytile_enumerate(real, &scan, o)) {
     TILEDATA *od = data_of(o);
     if (!od || (od->flags & TD_NO_JOG)) continue;
-    YRECT orect = rect_of(PLANE_REAL, layer, o), rep = orect;
-    if (!(r.flags & 0x1000)) {
-      double side[4] = {h1, h2, h1, h2};
-      if (!(od->flags & (TD_OBS | TD_KEEPIN))) {
-        spacing_table_rect(&orect, layer, od->net >= 1 && od->net <= numnetsG ? r.net : 0, side, 0);
-        side[0] += hw, side[1] += hwv, side[2] += hw, side[3] += hwv;
-      }
-      if (od->net == r.net) {
-        if (r.area) {
-          if (!r.traced)
-            Ymessage_print2(YMSG_ERROR, "ripup_net", "Logic error.\n");
-          else if (Yhash_find(r.traced, o))
-            continue;
+    Neighbour &n = r.tree.neighbour(o, [&](Repaint *rec) {
+      YRECT orect = rect_of(PLANE_REAL, layer, o), rep = orect;
+      if (!(r.flags & 0x1000)) {
+        double side[4] = {h1, h2, h1, h2};
+        if (!(od->flags & (TD_OBS | TD_KEEPIN))) {
+          spacing_table_rect(&orect, layer, od->net >= 1 && od->net <= numnetsG ? r.net : 0, side, 0);
+          side[0] += hw, side[1] += hwv, side[2] += hw, side[3] += hwv;
         }
-        if (r.type == 0) continue;
-        if (r.type == 2 || (r.flags & 0x400)) grow(&rep, side);
-      } else if (od->flags == TD_KEEPIN) {
-        grow(&rep, h1, h2);
-      } else if (od->flags == TD_RIPUP) {
-        grow(&rep, a1, a2);
-      } else {
-        grow(&rep, side);
+        if (od->net == r.net) {
+          if (r.area) {
+            if (!r.traced)
+              Ymessage_print2(YMSG_ERROR, "ripup_net", "Logic error.\n");
+            else if (Yhash_find(r.traced, o))
+              return false;
+          }
+          if (r.type == 0) return false;
+          if (r.type == 2 || (r.flags & 0x400)) grow(&rep, side);
+        } else if (od->flags == TD_KEEPIN) {
+          grow(&rep, h1, h2);
+        } else if (od->flags == TD_RIPUP) {
+          grow(&rep, a1, a2);
+        } else {
+          grow(&rep, side);
+        }
       }
-    }
-    if (overlaps(rep, zone)) r.tree.insert({rep, orect, od});
+      *rec = {rep, orect, od, 0};
+      return true;
+    });
+    if (n.wanted && overlaps(n.rec.repaint, zone)) r.tree.ask(n);
   }
   // Interlayer rules: the other layer's tiles near the bloated tile keep
   // their distance from this layer's contours.
@@ -154,7 +225,7 @@ void calc_repaint(Ripup &r, YTILE *tile) {
       if (!o->data) continue;
       YRECT orect = rect_of(PLANE_REAL, rule->other, o), rep = orect;
       grow(&rep, rule->values[0] + hw - eps, rule->values[1] + hwv - eps);
-      r.tree.insert({rep, orect, tiledata(TD_OBS, layer, 0)});
+      r.tree.insert({rep, orect, tiledata(TD_OBS, layer, 0), 0});
     }
   }
   // Wide-wire areas near the tile.
@@ -185,7 +256,7 @@ void calc_repaint(Ripup &r, YTILE *tile) {
       }
       YRECT clip = {std::max(grown.x1, zone.x1), std::max(grown.y1, zone.y1), std::min(grown.x2, zone.x2),
                     std::min(grown.y2, zone.y2)};
-      if (clip.x2 - clip.x1 > 0 && clip.y2 - clip.y1 > 0) r.tree.insert({clip, e->rect, e->data});
+      if (clip.x2 - clip.x1 > 0 && clip.y2 - clip.y1 > 0) r.tree.insert({clip, e->rect, e->data, 0});
     }
   }
 }
@@ -342,7 +413,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
         Ytile_rect_orient(illegal[k], t, &src);
         rep = src;
         grow(&rep, hw, hv);
-        r.tree.insert({rep, src, tiledata(TD_OBS, k, 0)});
+        r.tree.insert({rep, src, tiledata(TD_OBS, k, 0), 0});
       }
     }
   if (pin_requiredG)
@@ -350,7 +421,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
       if (!pin_requiredG[k]) continue;
       YRECT window = area ? *area : YRECT{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
       for (YQUADITEM *i = Yquad_enumerate(pin_requiredG[k], &window, nullptr); i; i = Yquad_enumerate(pin_requiredG[k], &window, i))
-        r.tree.insert({i->box, i->box, static_cast<TILEDATA *>(i->data)});
+        r.tree.insert({i->box, i->box, static_cast<TILEDATA *>(i->data), 0});
     }
   int delete_real = (flags & 0x100) ? 0 : (flags & 0x10);
   if (delete_real || !(flags & 0x1000))

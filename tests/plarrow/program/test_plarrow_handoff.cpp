@@ -33,16 +33,25 @@ class PlarrowHandoff : public ::testing::Test, public PlarrowRun {
   }
   // Two rows with a channel between them, three cells (u1 of model `low`
   // in the lower row, u2 of model `high` in the upper one) on nets a, b and
-  // c; the global route's output is kept in groute/cut, the switchbox cells
-  // built.
-  ztest::RunResult two_rows_cut(const std::string &low, const std::string &high) {
+  // c (the lower row's box given); the global route's output is kept in
+  // groute/cut, the switchbox cells built.
+  ztest::RunResult two_rows_cut(const std::string &low, const std::string &high,
+                                const std::string &lower_row = "0 0 20 4") {
     write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 " + low + " ( a Z ) ( b A )\nINSTANCE u2 " + high +
                           " ( a A ) ( c Z )\nINSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n");
-    write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
+    write("chip.con", "ROWS 2\nROW " + lower_row + "\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
     write("chip.pl1", "u1 " + low + " v0 2 0 4 4 0 1\nu2 " + high + " v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
     add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
     return run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
                       "icdetail -noglob -noexec\n");
+  }
+  // An inverter whose input port is the rectangle given.
+  void add_inverter(const std::string &name, const std::string &a_rect) {
+    std::string models = file("chip.lib");
+    models.insert(models.rfind("ENDLIBRARY"), "MODEL " + name + " TYPE STANDARD\nVERSION v0\n"
+                  "BOUNDARY (0 0) (0 4) (2 4) (2 0)\nPIN A I\n  PORT A RECT " + a_rect + " LAYER M2\n"
+                  "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n");
+    write("chip.lib", models);
   }
   std::string recorded() { return ztest::read_file(icdir + "/bin/kelvor.argv"); }
   bool launched() { return ztest::file_exists(icdir + "/bin/kelvor.argv"); }
@@ -148,14 +157,6 @@ TEST_F(PlarrowHandoff, TheChannelBetweenTwoRowsIsWrittenAsAVirtualRegion) {
 // port centre (2.4, 6.8).  The area is channel 3 with the rows above and
 // below it, (-0.75 0) to (4 12), centre (1.625 6).
 TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
-  // An inverter whose input port is the rectangle given.
-  std::string models = file("chip.lib");
-  auto add_inverter = [&](const std::string &name, const std::string &a_rect) {
-    models.insert(models.rfind("ENDLIBRARY"), "MODEL " + name + " TYPE STANDARD\nVERSION v0\n"
-                  "BOUNDARY (0 0) (0 4) (2 4) (2 0)\nPIN A I\n  PORT A RECT " + a_rect + " LAYER M2\n"
-                  "PIN Z O\n  PORT Z RECT (1.4 1) (1.8 3) LAYER M2\nENDVERSION\nENDMODEL\n");
-    write("chip.lib", models);
-  };
   add_inverter("UP", "(0.2 5) (0.6 5.4)");
   add_inverter("DOWN", "(0.2 -1.4) (0.6 -1)");
   auto r = two_rows_cut("UP", "DOWN");
@@ -182,6 +183,29 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[add_real_pin_port]:Could not find instance.\n")) << r.out << r.err;
   EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (b:2 u1:A:2)"));
   EXPECT_THAT(file("groute/cut/zorvex.ckt"), Not(HasSubstr("u4:A:")));
+}
+
+// A virtual region's cell covers its virtual area and stands at the area's
+// centre, so that the row pins given relative to that centre land on their
+// ports.  The lower row is 6 high: the area is channel 3 (y 6..8) with the
+// rows below and above it, (-0.75 0) to (4 12), centre (1.625 6), and the
+// channel's own centre is 1 higher.  u1 (packed to 1.2..3.2, y 1..5) has
+// its port A at (1.4..1.8, 6.4..6.8), in the channel; the crossings of net
+// a stay on the channel's own sides, y 6 and 8.
+TEST_F(PlarrowHandoff, AVirtualRegionsCellCoversItsAreaAndItsRowPinsLandOnTheirPorts) {
+  add_inverter("UP", "(0.2 5.4) (0.6 5.8)");
+  auto r = two_rows_cut("UP", "INV", "0 0 20 6");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string lib = file("groute/cut/zorvex.lib");
+  const std::string cell = lib.substr(lib.find("MODEL VREGION:R3"));
+  EXPECT_THAT(cell, HasSubstr("  VERSION v1\n    BOUNDARY (-2.37500 -5.99999) (2.37500 5.99999)\n")) << lib;
+  for (const char *pin : {"    PIN u1:A:2 B\n     PORT u1:A:2 \n"
+                          "      BOUNDARY (-0.12500 0.50000) (0.07500 0.70000) LAYER M2\n",
+                          "     PORT bottom:1 \n      BOUNDARY (0.67500 -0.00001) (0.87500 0.19999) LAYER M2\n",
+                          "     PORT top:1 \n      BOUNDARY (0.67500 1.80001) (0.87500 2.00001) LAYER M2\n"})
+    EXPECT_THAT(cell, HasSubstr(pin)) << lib;
+  const std::string con = file("groute/cut/zorvex.con");
+  EXPECT_THAT(con, HasSubstr("FIXED V3   (-0.75000 0.00001) CELL_ORIGIN L B\n")) << con;
 }
 
 // icdetail -noglob runs the router through the launcher in route/, from an
