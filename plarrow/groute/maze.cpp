@@ -461,6 +461,7 @@ RNODE *subnetRoute(MAZESEARCH *s) {
   s->expanding = nullptr;
   s->list = nullptr;
   s->count = 0;
+  s->cost = -1;
   s->path = nullptr;
   for (RNODE *src : s->sources) s->starts.push_back(astarNewNode(s, src, 6));
   hcost_init_targets(s);
@@ -481,6 +482,7 @@ RNODE *subnetRoute(MAZESEARCH *s) {
     ASTARNODE *n = pop(s);
     stamp(s, n->node);
     if (goal_reached(s, n->node)) {
+      s->cost = fkey(n);
       s->path = determine_routing_path(n, s);
       found = true;
       break;
@@ -628,3 +630,4 @@ int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial) {
 }
 
 long maze_last_expansions() { return rinfoG ? rinfoG->search.count : 0; }
+double maze_last_cost() { return rinfoG ? rinfoG->search.cost : -1; }
