@@ -134,7 +134,11 @@ struct RowDesign {
         pp[2] = PINPORT{2 * row + 1, 1, 0, x, 20 * row};
         p.ports = pp, p.numports = 2;
         nets[n].numpins++;
-        if (prev) make_segment(prev, 1, &p, 1);
+        // Pins of one row meet on the channel below it (the segment may
+        // switch to the one above); pins of neighbouring rows on the channel
+        // between them, so that no segment needs a route over the region
+        // graph.
+        if (prev) make_segment(prev, pgpin(prev)->row == row ? 1 : 2, &p, 1);
         prev = &p;
       }
     }
