@@ -245,6 +245,24 @@ int trees_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// The searches' random numbers: one sequence from 66 on.
+struct Draws {
+  unsigned seed = 66;
+  unsigned operator()() { return (seed = seed * 1103515245u + 12345u) >> 8; }
+};
+
+// A region-graph node made one end of a search of net 1, a required node
+// of a group of its own: it holds the pin `*pin` (then the next of the
+// net's pins) with the port box given.
+void search_end(YGRAPH *g, RNODE *n, YGPIN **pin, const double *box) {
+  std::copy(box, box + 4, n->box);
+  n->search_stamp = search_stamp();
+  n->pin = *pin, n->pin_stamp = pin_stamp();
+  n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
+  if ((*pin)->netnext) *pin = (*pin)->netnext;
+  Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
+}
+
 // probe_engine PAIRS: the first trees counted into the region densities and
 // optimised by switching (the program prints its track verification), then
 // the region graph as "edge A B" lines of node numbers (layer + layers x
@@ -276,24 +294,19 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   std::vector<RNODE *> nodes;
   for (RNODE &n : rgraphG->nodes)
     if (n.gnode && n.region) nodes.push_back(&n);
-  unsigned seed = 66;
-  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  Draws next;
   for (int i = 0; i < pairs && nodes.size() > 1; i++) {
     RNODE *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
     if (a == b) continue;
     rgraph_new_search();
     Ygraph_clearRequired(g);
-    // Each end holds one of net 1's first two pins: the path found
-    // becomes a segment between them.
+    // Each end holds one of net 1's first two pins, its region its port
+    // box: the path found becomes a segment between them.
     YGPIN *pin = netarrayG[1]->pins;
     for (RNODE *n : {a, b}) {
       const RREGION *r = regionsG[n->region];
-      n->box[0] = r->x1, n->box[1] = r->y1, n->box[2] = r->x2, n->box[3] = r->y2;
-      n->search_stamp = search_stamp();
-      n->pin = pin, n->pin_stamp = pin_stamp();
-      n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
-      if (pin->netnext) pin = pin->netnext;
-      Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
+      const double box[4] = {r->x1, r->y1, r->x2, r->y2};
+      search_end(g, n, &pin, box);
     }
     const int result = maze_steiner_route(g, 1, nullptr, nullptr);
     out += "pair " + std::to_string(a - rgraphG->nodes.data()) + " " + std::to_string(b - rgraphG->nodes.data()) + " " +
@@ -359,13 +372,12 @@ int maze_costs_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
       if (from->region != to->region && enforced && invalid_graph_edge(from, to))
         out += "barred " + number(from) + " " + number(to) + "\n";
   }
-  unsigned seed = 66;
-  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  Draws next;
   auto within = [&](double lo, double hi) { return lo + double(next() % (1 + unsigned(hi - lo))); };
   for (auto [k, m] : settings) {
     maze_costsG.assign(layers + 1, MAZELAYERCOST{k, m, -1.0, -1.0, -1.0, enforced});
     out += "costs" + text(k) + text(m) + "\n";
-    seed = 66;
+    next = Draws{};  // the same pairs for every setting
     for (int i = 0; i < pairs && nodes.size() > 1; i++) {
       RNODE *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
       if (a == b) continue;
@@ -375,14 +387,10 @@ int maze_costs_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
       std::string ports;
       for (RNODE *n : {a, b}) {
         const RREGION *r = regionsG[n->region];
-        double x[2] = {within(r->x1, r->x2), within(r->x1, r->x2)}, y[2] = {within(r->y1, r->y2), within(r->y1, r->y2)};
-        n->box[0] = std::min(x[0], x[1]), n->box[2] = std::max(x[0], x[1]);
-        n->box[1] = std::min(y[0], y[1]), n->box[3] = std::max(y[0], y[1]);
-        n->search_stamp = search_stamp();
-        n->pin = pin, n->pin_stamp = pin_stamp();
-        n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
-        if (pin->netnext) pin = pin->netnext;
-        Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
+        const double x[2] = {within(r->x1, r->x2), within(r->x1, r->x2)};
+        const double y[2] = {within(r->y1, r->y2), within(r->y1, r->y2)};
+        const double box[4] = {std::min(x[0], x[1]), std::min(y[0], y[1]), std::max(x[0], x[1]), std::max(y[0], y[1])};
+        search_end(g, n, &pin, box);
         ports += "port " + number(n) + text(n->box[0]) + text(n->box[1]) + text(n->box[2]) + text(n->box[3]) + "\n";
       }
       const int result = maze_steiner_route(g, 1, nullptr, nullptr);
