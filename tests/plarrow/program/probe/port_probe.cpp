@@ -263,6 +263,16 @@ void search_end(YGRAPH *g, RNODE *n, YGPIN **pin, const double *box) {
   Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
 }
 
+// Draws the two ends of the next search among the nodes and opens the
+// search with no required node; false when both draws give one node.
+bool next_pair(YGRAPH *g, const std::vector<RNODE *> &nodes, Draws &next, RNODE **a, RNODE **b) {
+  *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
+  if (*a == *b) return false;
+  rgraph_new_search();
+  Ygraph_clearRequired(g);
+  return true;
+}
+
 // probe_engine PAIRS: the first trees counted into the region densities and
 // optimised by switching (the program prints its track verification), then
 // the region graph as "edge A B" lines of node numbers (layer + layers x
@@ -296,10 +306,8 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     if (n.gnode && n.region) nodes.push_back(&n);
   Draws next;
   for (int i = 0; i < pairs && nodes.size() > 1; i++) {
-    RNODE *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
-    if (a == b) continue;
-    rgraph_new_search();
-    Ygraph_clearRequired(g);
+    RNODE *a, *b;
+    if (!next_pair(g, nodes, next, &a, &b)) continue;
     // Each end holds one of net 1's first two pins, its region its port
     // box: the path found becomes a segment between them.
     YGPIN *pin = netarrayG[1]->pins;
@@ -379,10 +387,8 @@ int maze_costs_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
     out += "costs" + text(k) + text(m) + "\n";
     next = Draws{};  // the same pairs for every setting
     for (int i = 0; i < pairs && nodes.size() > 1; i++) {
-      RNODE *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
-      if (a == b) continue;
-      rgraph_new_search();
-      Ygraph_clearRequired(g);
+      RNODE *a, *b;
+      if (!next_pair(g, nodes, next, &a, &b)) continue;
       YGPIN *pin = netarrayG[1]->pins;
       std::string ports;
       for (RNODE *n : {a, b}) {
