@@ -20,6 +20,7 @@
 #include "ygraph.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrandom.h"
 #include "ytechno.h"
 
 // Every allocation through operator new is counted, so that the maze
@@ -160,6 +161,9 @@ void BM_SwitchableSegmentOpt(benchmark::State &state) {
   literal_density_listG = int(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
+    // Every run draws what a fresh program draws, so that the two lists
+    // make the same moves.
+    Yset_random_seed(1);
     auto d = std::make_unique<RowDesign>(int(state.range(0)));
     state.ResumeTiming();
     switchable_segment_opt();
