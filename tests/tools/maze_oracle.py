@@ -11,9 +11,8 @@ searched here has one node per region-graph node and reach box; on it the
 costs are static, and scipy's Dijkstra finds the cheapest path from the
 source's port box to the goal.  For every pair the router routed, the
 router's cost must be that one (within 1e-6, relative), and every entry and
-exit point of its path must lie inside its region's box.
-
-The router's path, stepped again here, must cost what the router says.
+exit point of its path must lie inside its region's box; its path,
+stepped again here, must cost what the router says.
 
 Prints per cost setting "costs K M pairs N routed R unroutable U mismatch
 X above A below B retraced T outside O states S" (mismatches above and
@@ -62,19 +61,13 @@ def gap(a, b):
 
 
 def run_cost(direction, pitch, k, m, dx, dy):
-    """The cost of running dx, dy on one layer beyond the gaps themselves."""
-    # round() rounds halves to even, as rint does.
-    if direction == 1:
-        w = round(dy * k)
-    elif direction == 2:
-        w = round(dx * k)
-    elif direction in (0, 16):
-        w = round(dx * k + dy * k)
-    else:
-        w = 0
-    if m != 0:
-        w += round(m * (dx + dy + pitch))
-    return float(w)
+    """The cost of running dx, dy on a layer beyond the gaps themselves:
+    wrong-way travel times k and the extra factor m, each rounded half to
+    even as rint rounds (arrays of steps or single values)."""
+    wrong = np.where(direction == 1, dy * k,
+                     np.where(direction == 2, dx * k,
+                              np.where((direction == 0) | (direction == 16), dx * k + dy * k, 0.0)))
+    return np.rint(wrong) + (np.rint(m * (dx + dy + pitch)) if m != 0 else 0.0)
 
 
 class Graph:
@@ -146,7 +139,7 @@ class Graph:
         if not flat:
             return dx + dy + self.via
         d, p, _ = self.layers[layer]
-        return dx + dy + run_cost(d, p, k, m, dx, dy)
+        return dx + dy + float(run_cost(np.array(d), p, k, m, dx, dy))
 
     def reached(self, source, box, goal):
         """The states reached from the source's port box (the goal's states
@@ -182,9 +175,7 @@ class Graph:
         top = max(self.layers) + 1
         direction = np.array([self.layers.get(l, (0, 0.0, 0))[0] for l in range(top)])[layer]
         pitch = np.array([self.layers.get(l, (0, 0.0, 0))[1] for l in range(top)])[layer]
-        wrong = np.where(direction == 1, dy * k,
-                         np.where(direction == 2, dx * k, np.where((direction == 0) | (direction == 16), dx * k + dy * k, 0)))
-        run = np.rint(wrong) + (np.rint(m * (dx + dy + pitch)) if m != 0 else 0)
+        run = run_cost(direction, pitch, k, m, dx, dy)
         w = dx + dy + np.where(flat, run, self.via)
         # The goal's states lead to a sink at the gap left to its port box.
         sink = len(order)
