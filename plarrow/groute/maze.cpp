@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -69,8 +70,11 @@ struct RINFO {
   std::vector<std::vector<TARGETBOX>> planes;   // per layer: the target boxes
   std::vector<YKDTREE *> trees;                 // per layer: the target points
   std::vector<ASTARNODE *> targets;
-  std::unordered_map<const RNODE *, std::vector<RSEG *>> pieces;
-  std::unordered_map<const RSEG *, SEGMENT *> segments;
+  // The piece hashes, emptied for every net: their records go back to a
+  // pool that the next net's take again.
+  std::pmr::unsynchronized_pool_resource piece_pool;
+  std::pmr::unordered_map<const RNODE *, std::pmr::vector<RSEG *>> pieces{&piece_pool};
+  std::pmr::unordered_map<const RSEG *, SEGMENT *> segments{&piece_pool};
   MAZESEARCH search;
   unsigned next_id = 0;
 };
@@ -156,7 +160,7 @@ ASTARNODE *astarNewNode(MAZESEARCH *s, RNODE *node, int direction) {
 // closest routed piece) to a box; sets the target's box.
 double hcost_target_distance(ASTARNODE *t, const double *box) {
   const RNODE *T = t->node;
-  const std::vector<RSEG *> *filed = nullptr;
+  const std::pmr::vector<RSEG *> *filed = nullptr;
   if (auto it = rinfoG->pieces.find(T); it != rinfoG->pieces.end() && !it->second.empty()) filed = &it->second;
   double d = kMazeInf;
   if (mcr_valid(T) || !filed) {
