@@ -425,6 +425,10 @@ extern int maze_force_target_treesG;
 int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial);
 // The expansions the last search counted.
 long maze_last_expansions();
+// The key of the goal the last search reached, its path's cost (the gaps
+// run, vias and layer costs, and the gap left to the target's box); -1
+// when it found none.
+double maze_last_cost();
 void maze_add_rseg(RNODE *node, SEGMENT *seg, RSEG *piece);
 RSEG *find_closest_rsegment(RNODE *node, SEGMENT **seg);
 double seg_distance(const RSEG *piece, const YRECT *box);

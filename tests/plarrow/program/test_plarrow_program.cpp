@@ -1719,6 +1719,41 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
   }
 }
 
+// Two-pin nets on the region graphs of gcd and the ISPD 2018 sample, each
+// end given a port box in its region, judged by an exhaustive search of the
+// same graph with the same step costs (tests/tools/maze_oracle.py, scipy's
+// Dijkstra over region nodes and reach boxes).  With the layers' wrong-way
+// and extra factors at 0, as the router runs, every search finds the
+// cheapest path.  With them on, a search may end above the cheapest: a
+// node at a region-graph node is kept only when its key beats every other
+// there, though its reach box might lead on more cheaply; it never ends
+// below it.  Either way the path, stepped again outside, costs what the
+// search said, and every entry and exit point lies inside its region.
+TEST_F(PlarrowTranslated, MazeSearchesCostWhatAnExhaustiveSearchFinds) {
+  for (const char *name : {"gcd", "ispd"}) {
+    SCOPED_TRACE(name);
+    auto r = probe_pass(name, "probe_maze_costs 30 0 0 2 0.5", "maze.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("segment out of")));
+    auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_oracle.py",
+                             dir.file("maze.txt")});
+    ASSERT_EQ(check.status, 0) << check.err;
+    std::cout << name << ": " << check.out;
+    const size_t on = check.out.find("costs 2 0.5 ");
+    ASSERT_NE(on, std::string::npos) << check.out;
+    const std::string off = check.out.substr(0, on), factors = check.out.substr(on);
+    for (const std::string &line : {off, factors}) {
+      EXPECT_EQ(count_after(line, " pairs "), 30) << check.out;
+      EXPECT_GT(count_after(line, " routed "), 20) << check.out;
+      EXPECT_EQ(count_after(line, " below "), 0) << check.out;
+      EXPECT_EQ(count_after(line, " mismatch "), count_after(line, " above ")) << check.out;
+      EXPECT_EQ(count_after(line, " retraced "), 0) << check.out;
+      EXPECT_EQ(count_after(line, " outside "), 0) << check.out;
+    }
+    EXPECT_EQ(count_after(off, " mismatch "), 0) << check.out;
+  }
+}
+
 // gcd and the ISPD 2018 sample: the pin-port tables give every port of
 // every routed pin a region and a routing layer, move each port of a row's
 // cell out of the row (without tables every one lies in its row's region)
