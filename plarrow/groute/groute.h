@@ -16,7 +16,6 @@
 
 #include "model.h"
 #include "regions.h"
-#include "yarena.h"
 
 struct YGRAPH;
 struct YGRAPHNODE;
@@ -941,23 +940,27 @@ struct LEFTEDGE {
   double weight;
 };
 
-// A direction's left edges by the number of their from node (in the order
-// they were added among equal numbers), their records in the set's arena.
-struct LEDGEARENA {
-  Yarena arena;
-};
-struct LEDGESET : LEDGEARENA, std::multimap<int, LEFTEDGE, std::less<int>, Yarena_allocator<std::pair<const int, LEFTEDGE>>> {
-  LEDGESET() : multimap(Yarena_allocator<std::pair<const int, LEFTEDGE>>(&arena)), last(end()) {}
-  // Adds the edge after those of equal from number; placed without a
-  // search when it falls right after the last one added.
+// A direction's left edges by the number of their from node, in the order
+// they were added among equal numbers.  They are kept in one array in the
+// order they come, and ordered when next read: a tree of them put every
+// edge in a record of its own, a cache miss at each step of a walk over a
+// large graph's set.  A pointer to an edge holds until the next add.
+struct LEDGESET {
+  using value_type = std::pair<int, LEFTEDGE>;
+  using iterator = std::vector<value_type>::iterator;
   void add(int from, const LEFTEDGE &e) {
-    iterator after = last == end() ? end() : std::next(last);
-    bool here = last != end() && last->first <= from && (after == end() || after->first > from);
-    last = here ? emplace_hint(after, from, e) : emplace(from, e);
+    if (!items_.empty() && from < items_.back().first) ordered_ = false;
+    items_.emplace_back(from, e);
   }
+  size_t size() const { return items_.size(); }
+  iterator begin() { return order(), items_.begin(); }
+  iterator end() { return items_.end(); }
+  std::pair<iterator, iterator> equal_range(int from);
 
  private:
-  iterator last;
+  void order();
+  std::vector<value_type> items_;
+  bool ordered_ = true;
 };
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 

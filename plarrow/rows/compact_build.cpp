@@ -96,7 +96,30 @@ struct AreaBuild {
       Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
       return;
     }
-    if (n1 != n2) Ygraph_edgeInsertByNodes(c->graph[dir], nullptr, w, n1, n2);
+    if (n1 != n2) later.push_back({n1, n2, w, dir});
+  }
+  // The edges a walk finds are made after it, in the order it found them:
+  // their end nodes and lists lie anywhere in memory on a large graph, and
+  // are fetched a few edges ahead.
+  struct Later {
+    YGRAPHNODE *from, *to;
+    double weight;
+    int dir;
+  };
+  std::vector<Later> later;
+  void make() {
+    constexpr size_t kNodes = 16, kLists = 8;
+    for (size_t k = 0; k < later.size(); k++) {
+      if (k + kNodes < later.size()) __builtin_prefetch(later[k + kNodes].from), __builtin_prefetch(later[k + kNodes].to);
+      if (k + kLists < later.size()) {
+        const Later &l = later[k + kLists];
+        if (l.from->adj) __builtin_prefetch(l.from->adj + l.from->nadj + 1);
+        if (l.to->back) __builtin_prefetch(l.to->back + l.to->nback + 1);
+      }
+      const Later &e = later[k];
+      Ygraph_edgeInsertByNodes(c->graph[e.dir], nullptr, e.weight, e.from, e.to);
+    }
+    later.clear();
   }
   void ledge(int dir, int r1, int i1, int r2, int i2, double w) {
     YGRAPHNODE *a = node(dir, r1, i1), *b = node(dir, r2, i2);
@@ -277,7 +300,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     *k = AREAKEY{region, index};
     return k;
   };
-  AreaBuild b{c, {}, {}};
+  AreaBuild b{c, {}, {}, {}};
   int last_region = 0;
   for (YTILE *t : tiles) last_region = std::max(last_region, tile_region(t)->index);
   b.first.assign(static_cast<size_t>(last_region) + 1, 0);
@@ -316,6 +339,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
         });
       });
     }
+    b.make();
   }
   // Ties inside a region and between the parts of one macro.
   for (YTILE *t : tiles) {
@@ -356,6 +380,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
       }
     }
   }
+  b.make();
   for (int d : {DIR_X, DIR_Y}) {
     AREAKEY *s = add_key(0, c->nkeys + 1);
     c->source[d] = Ygraph_nodeInsert(c->graph[d], s);

@@ -239,7 +239,36 @@ struct SlackEntry {
   int node;
   bool operator>(const SlackEntry &o) const { return slack != o.slack ? slack > o.slack : node > o.node; }
 };
-using SlackQueue = std::priority_queue<SlackEntry, std::vector<SlackEntry>, std::greater<SlackEntry>>;
+
+// The queue holds every node at the start and few after: the first
+// entries are sorted once and read in turn (a heap of a large graph's
+// nodes misses the cache at every level of every pop), the later ones
+// wait in a heap; the least of both comes first.
+class SlackQueue {
+ public:
+  void push(const SlackEntry &e) {
+    if (sealed_) later_.push(e);
+    else first_.push_back(e);
+  }
+  // The first entries are all in.
+  void seal() {
+    std::sort(first_.begin(), first_.end(), [](const SlackEntry &a, const SlackEntry &b) { return b > a; });
+    sealed_ = true;
+  }
+  bool empty() const { return next_ == first_.size() && later_.empty(); }
+  SlackEntry pop() {
+    if (next_ < first_.size() && (later_.empty() || later_.top() > first_[next_])) return first_[next_++];
+    SlackEntry e = later_.top();
+    later_.pop();
+    return e;
+  }
+
+ private:
+  std::vector<SlackEntry> first_;
+  size_t next_ = 0;
+  bool sealed_ = false;
+  std::priority_queue<SlackEntry, std::vector<SlackEntry>, std::greater<SlackEntry>> later_;
+};
 
 double slack_of(const ICCOMPACT *c, int dir, int n, double total) { return total - c->B[dir][n] - c->V[dir][n]; }
 
@@ -263,10 +292,10 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const EdgeIndex &gx, 
   LedgeRelaxer relax_v(c, dir, true, ix), relax_b(c, dir, false, ix);
   SlackQueue queue;
   for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, done, queue);
+  queue.seal();
   std::vector<int> chain, raised;
   while (!queue.empty()) {
-    SlackEntry top = queue.top();
-    queue.pop();
+    SlackEntry top = queue.pop();
     int q = top.node;
     if (done[q] || slack_of(c, dir, q, total) != top.slack) continue;
     double s = top.slack;
@@ -415,6 +444,29 @@ double ICcompact_xValue(ICCOMPACT *c, void *key) {
 double ICcompact_yValue(ICCOMPACT *c, void *key) {
   YGRAPHNODE *n = Ygraph_nodeFind(c->graph[DIR_Y], key);
   return n ? c->V[DIR_Y][n->number] : 0;
+}
+
+// Stable by from number, counting each number: the numbers are those of
+// the graph's nodes, so the counts take no more room than the nodes.
+void LEDGESET::order() {
+  if (ordered_) return;
+  ordered_ = true;
+  int least = items_.front().first, most = least;
+  for (const value_type &v : items_) least = std::min(least, v.first), most = std::max(most, v.first);
+  std::vector<size_t> at(static_cast<size_t>(most - least) + 2, 0);
+  for (const value_type &v : items_) at[v.first - least + 1]++;
+  for (size_t k = 1; k < at.size(); k++) at[k] += at[k - 1];
+  std::vector<value_type> placed(items_.size());
+  for (const value_type &v : items_) placed[at[v.first - least]++] = v;
+  items_.swap(placed);
+}
+
+std::pair<LEDGESET::iterator, LEDGESET::iterator> LEDGESET::equal_range(int from) {
+  order();
+  auto key_less = [](const value_type &v, int k) { return v.first < k; };
+  auto less_key = [](int k, const value_type &v) { return k < v.first; };
+  iterator lo = std::lower_bound(items_.begin(), items_.end(), from, key_less);
+  return {lo, std::upper_bound(lo, items_.end(), from, less_key)};
 }
 
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to) {
