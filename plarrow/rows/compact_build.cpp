@@ -76,6 +76,26 @@ bool meets(const YRECT &a, const YRECT &b) {
   return (ox > 0 && oy >= 0) || (oy > 0 && ox >= 0);
 }
 
+// Paints boxes that do not overlap top down, each band left to right: the
+// part of the plane below the band being painted is still whole strips of
+// space, so each point search steps down into the strip that holds its
+// point.  Painted along a curve through the boxes, a search stepping up
+// goes through a strip across the whole plane and comes out at its far
+// end, then walks back along the band above.
+void raster_paint(YTILEPLANE *plane, const std::vector<YRECT> &rects, const std::vector<void *> &datas) {
+  std::vector<int> order(rects.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const YRECT &p = rects[a], &q = rects[b];
+    return p.y2 != q.y2 ? p.y2 > q.y2 : p.x1 < q.x1;
+  });
+  for (int i : order) {
+    YRECT r = rects[i];
+    Ytile_add(plane, &r, datas[i]);
+  }
+  if (!order.empty()) Ytile_build_lookup(plane);
+}
+
 struct AreaBuild {
   ICCOMPACT *c;
   // Node number of every region's own node (0 for none) and the number of
@@ -268,8 +288,8 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     Ytile_expect_area(plane, &extent);
     Ytile_expect_area(tplane, &swapped);
   }
-  // The boxes never overlap, so they are painted in the order that keeps
-  // the point searches short rather than one by one in region order.
+  // The boxes never overlap, so the order they are painted in changes
+  // nothing but the length of the point searches.
   std::vector<YRECT> rects, swapped;
   std::vector<void *> datas;
   for (RREGION *r : boxes) {
@@ -277,8 +297,8 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     swapped.push_back({r->y1, r->x1, r->y2, r->x2});
     datas.push_back(r);
   }
-  Ytile_add_many_each(plane, rects.data(), datas.data(), static_cast<long>(rects.size()));
-  Ytile_add_many_each(tplane, swapped.data(), datas.data(), static_cast<long>(swapped.size()));
+  raster_paint(plane, rects, datas);
+  raster_paint(tplane, swapped, datas);
   std::vector<YTILE *> tiles;
   int count = 0;
   for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
