@@ -216,7 +216,9 @@ int region_of_type(int type, int nth) {
 
 // A direction's left edges are kept by from number and, among equal
 // numbers, in the order they were added, whether an edge lands right
-// after the last one added (no search) or anywhere else.
+// after the last one added or anywhere else, and whether the set is
+// first read by a lookup of one number or by a walk over all of them,
+// before or after more edges come.
 TEST(Compactor, LeftEdgesKeepTheOrderTheyWereAddedInAmongEqualFromNodes) {
   const std::vector<std::vector<int>> orders = {
       {1, 1, 2, 2, 3},           // each right after the last
@@ -226,14 +228,34 @@ TEST(Compactor, LeftEdgesKeepTheOrderTheyWereAddedInAmongEqualFromNodes) {
   };
   for (const auto &from : orders) {
     LEDGESET set;
-    for (size_t i = 0; i < from.size(); i++)
-      set.add(from[i], LEFTEDGE{reinterpret_cast<void *>(i + 1), nullptr, nullptr, 0});
     std::vector<std::pair<int, size_t>> want;
-    for (size_t i = 0; i < from.size(); i++) want.emplace_back(from[i], i + 1);
-    std::stable_sort(want.begin(), want.end(), [](auto &a, auto &b) { return a.first < b.first; });
-    std::vector<std::pair<int, size_t>> got;
-    for (const auto &[n, e] : set) got.emplace_back(n, reinterpret_cast<size_t>(e.data));
-    EXPECT_EQ(got, want);
+    auto add = [&](int n) {
+      want.emplace_back(n, want.size() + 1);
+      set.add(n, LEFTEDGE{reinterpret_cast<void *>(want.size()), nullptr, nullptr, 0});
+    };
+    auto expect_lookups = [&] {
+      for (int n = 0; n <= 6; n++) {
+        std::vector<size_t> in_order, got;
+        for (auto [m, i] : want)
+          if (m == n) in_order.push_back(i);
+        auto [lo, hi] = set.equal_range(n);
+        for (auto it = lo; it != hi; ++it) got.push_back(reinterpret_cast<size_t>(it->second.data));
+        EXPECT_EQ(got, in_order) << "from number " << n;
+      }
+    };
+    auto expect_walk = [&] {
+      std::vector<std::pair<int, size_t>> sorted = want, got;
+      std::stable_sort(sorted.begin(), sorted.end(), [](auto &a, auto &b) { return a.first < b.first; });
+      for (const auto &[n, e] : set) got.emplace_back(n, reinterpret_cast<size_t>(e.data));
+      EXPECT_EQ(got, sorted);
+    };
+    for (int n : from) add(n);
+    expect_lookups();
+    add(from.back() - 1), add(from.front());
+    expect_walk();
+    add(2);
+    expect_lookups();
+    expect_walk();
   }
 }
 
