@@ -981,6 +981,15 @@ struct ICCOMPACT {
 };
 constexpr int COMPACT_FIXED = 0, COMPACT_AREA = 1;
 
+// An edge the compactor makes carries its end nodes' numbers in its data
+// word, the from node's in the high half: the solver then reads an edge's
+// far end without visiting that node's record.
+inline void *compact_edge_word(int from, int to) {
+  return reinterpret_cast<void *>(uintptr_t{static_cast<uint32_t>(from)} << 32 | static_cast<uint32_t>(to));
+}
+inline int compact_edge_from(const void *word) { return static_cast<int>(reinterpret_cast<uintptr_t>(word) >> 32); }
+inline int compact_edge_to(const void *word) { return static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(word))); }
+
 // The routing areas of a row or macro region: rectangles relative to the
 // centre of the region's box, with the neighbour behind each and whether
 // it is half of a shared channel.

@@ -52,12 +52,16 @@ ICCOMPACT *new_compaction(int kind, int count, double xorigin, double yorigin) {
   return c;
 }
 
+YGRAPHEDGE *make_edge(YGRAPH *graph, double weight, YGRAPHNODE *from, YGRAPHNODE *to) {
+  return Ygraph_edgeInsertByNodes(graph, compact_edge_word(from->number, to->number), weight, from, to);
+}
+
 void terminal_edges(YGRAPH *g, YGRAPHNODE *source, YGRAPHNODE *sink) {
   int n = g->num_nodes - 2;
   for (int i = 1; i <= n; i++) {
     YGRAPHNODE *node = g->nodes[i];
-    if (!node->nback) Ygraph_edgeInsertByNodes(g, nullptr, 0, source, node);
-    if (!node->nadj) Ygraph_edgeInsertByNodes(g, nullptr, 0, node, sink);
+    if (!node->nback) make_edge(g, 0, source, node);
+    if (!node->nadj) make_edge(g, 0, node, sink);
   }
 }
 
@@ -137,7 +141,7 @@ struct AreaBuild {
         if (l.to->back) __builtin_prefetch(l.to->back + l.to->nback + 1);
       }
       const Later &e = later[k];
-      Ygraph_edgeInsertByNodes(c->graph[e.dir], nullptr, e.weight, e.from, e.to);
+      make_edge(c->graph[e.dir], e.weight, e.from, e.to);
     }
     later.clear();
   }
@@ -218,7 +222,7 @@ ICCOMPACT *ICcompact_build_fixed(YTILEPLANE *plane, COMPACT_NODE_FUNC node_fn, C
     }
     int out = 0;
     double w = weight_fn ? weight_fn(t, n, dir, &out) : 0;
-    Ygraph_edgeInsertByNodes(g, nullptr, w, a, b);
+    make_edge(g, w, a, b);
     if (out) ICcompact_addLeftEdge(c, b, a, dir, weight_fn(n, t, dir, &out));
   };
   for (YTILE *t : tiles) {
@@ -254,7 +258,7 @@ bool area_nodes(YGRAPH *graph, int r1, int i1, int r2, int i2, const char *routi
 YGRAPHEDGE *ICcompact_add_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2, double weight) {
   YGRAPHNODE *n1, *n2;
   if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_add_area_edge", &n1, &n2) || n1 == n2) return nullptr;
-  return Ygraph_edgeInsertByNodes(graph, nullptr, weight, n1, n2);
+  return make_edge(graph, weight, n1, n2);
 }
 
 YGRAPHEDGE *ICcompact_find_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2) {

@@ -63,17 +63,39 @@ struct EdgeIndex {
   std::vector<double> out_w, in_w;
 
   explicit EdgeIndex(const YGRAPH *g) {
+    if (!read(g, true)) read(g, false);
+  }
+
+ private:
+  // With `words` an edge's far end is the number its data word holds (see
+  // compact_edge_word).  Every edge is met once from each end, where the
+  // word's number of that end is checked, so a word that is out of date (a
+  // node deleted since, or a word of another kind) is found, and the lists
+  // are read again from the nodes themselves.
+  bool read(const YGRAPH *g, bool words) {
     int nodes = nodes_of(g);
     out_start.assign(nodes + 2, 0), in_start.assign(nodes + 2, 0);
+    out_to.clear(), out_w.clear(), in_from.clear(), in_w.clear();
     out_to.reserve(g->num_edges), out_w.reserve(g->num_edges);
     in_from.reserve(g->num_edges), in_w.reserve(g->num_edges);
     for (int i = 1; i <= nodes; i++) {
       const YGRAPHNODE *n = g->nodes[i];
-      for (int k = 1; k <= n->nadj; k++) out_to.push_back(n->adj[k]->node2->number), out_w.push_back(n->adj[k]->weight);
-      for (int k = 1; k <= n->nback; k++) in_from.push_back(n->back[k]->node1->number), in_w.push_back(n->back[k]->weight);
+      for (int k = 1; k <= n->nadj; k++) {
+        const YGRAPHEDGE *e = n->adj[k];
+        if (words && e->data && compact_edge_from(e->data) != i) return false;
+        out_to.push_back(words && e->data ? compact_edge_to(e->data) : e->node2->number), out_w.push_back(e->weight);
+      }
+      for (int k = 1; k <= n->nback; k++) {
+        const YGRAPHEDGE *e = n->back[k];
+        if (words && e->data && compact_edge_to(e->data) != i) return false;
+        in_from.push_back(words && e->data ? compact_edge_from(e->data) : e->node1->number), in_w.push_back(e->weight);
+      }
       out_start[i + 1] = static_cast<int>(out_to.size()), in_start[i + 1] = static_cast<int>(in_from.size());
     }
+    return true;
   }
+
+ public:
   // The edges leaving (forward) or entering node n: [begin, end) of ends() and weights().
   int begin(int n, bool forward) const { return (forward ? out_start : in_start)[n]; }
   int end(int n, bool forward) const { return (forward ? out_start : in_start)[n + 1]; }
