@@ -120,30 +120,7 @@ struct AreaBuild {
       Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
       return;
     }
-    if (n1 != n2) later.push_back({n1, n2, w, dir});
-  }
-  // The edges a walk finds are made after it, in the order it found them:
-  // their end nodes and lists lie anywhere in memory on a large graph, and
-  // are fetched a few edges ahead.
-  struct Later {
-    YGRAPHNODE *from, *to;
-    double weight;
-    int dir;
-  };
-  std::vector<Later> later;
-  void make() {
-    constexpr size_t kNodes = 16, kLists = 8;
-    for (size_t k = 0; k < later.size(); k++) {
-      if (k + kNodes < later.size()) __builtin_prefetch(later[k + kNodes].from), __builtin_prefetch(later[k + kNodes].to);
-      if (k + kLists < later.size()) {
-        const Later &l = later[k + kLists];
-        if (l.from->adj) __builtin_prefetch(l.from->adj + l.from->nadj + 1);
-        if (l.to->back) __builtin_prefetch(l.to->back + l.to->nback + 1);
-      }
-      const Later &e = later[k];
-      make_edge(c->graph[e.dir], e.weight, e.from, e.to);
-    }
-    later.clear();
+    if (n1 != n2) later.push_back({n1, n2, w, dir, false});
   }
   void ledge(int dir, int r1, int i1, int r2, int i2, double w) {
     YGRAPHNODE *a = node(dir, r1, i1), *b = node(dir, r2, i2);
@@ -151,7 +128,33 @@ struct AreaBuild {
       Ymessage_print(YMSG_ERROR, "add_area_ledge", "Can't find nodes of graph.\n");
       return;
     }
-    ICcompact_addLeftEdge(c, a, b, dir, w);
+    // One that is refused is refused at once, with its message.
+    if (w > 0) ICcompact_addLeftEdge(c, a, b, dir, w);
+    else later.push_back({a, b, w, dir, true});
+  }
+  // The edges and left edges a walk finds are made after it, each kind in
+  // the order it found them: their nodes and lists lie anywhere in memory
+  // on a large graph, and are fetched a few edges ahead.
+  struct Later {
+    YGRAPHNODE *from, *to;
+    double weight;
+    int dir;
+    bool left;
+  };
+  std::vector<Later> later;
+  void make() {
+    constexpr size_t kNodes = 16, kLists = 8;
+    for (size_t k = 0; k < later.size(); k++) {
+      if (k + kNodes < later.size()) __builtin_prefetch(later[k + kNodes].from), __builtin_prefetch(later[k + kNodes].to);
+      if (const Later *l = k + kLists < later.size() ? &later[k + kLists] : nullptr; l && !l->left) {
+        if (l->from->adj) __builtin_prefetch(l->from->adj + l->from->nadj + 1);
+        if (l->to->back) __builtin_prefetch(l->to->back + l->to->nback + 1);
+      }
+      const Later &e = later[k];
+      if (e.left) ICcompact_addLeftEdge(c, e.from, e.to, e.dir, e.weight);
+      else make_edge(c->graph[e.dir], e.weight, e.from, e.to);
+    }
+    later.clear();
   }
 };
 
