@@ -981,9 +981,9 @@ struct ICCOMPACT {
 };
 constexpr int COMPACT_FIXED = 0, COMPACT_AREA = 1;
 
-// An edge the compactor makes carries its end nodes' numbers in its data
-// word, the from node's in the high half: the solver then reads an edge's
-// far end without visiting that node's record.
+// An edge or left edge the compactor makes carries its end nodes' numbers
+// in its data word, the from node's in the high half: the solver then reads
+// an edge's ends without visiting their nodes' records.
 inline void *compact_edge_word(int from, int to) {
   return reinterpret_cast<void *>(uintptr_t{static_cast<uint32_t>(from)} << 32 | static_cast<uint32_t>(to));
 }

@@ -35,9 +35,16 @@ struct LedgeIndex {
   std::vector<int> out_start, out_rank, in_start, in_rank;  // per node, CSR
 
   LedgeIndex(const ICCOMPACT *c, int dir) {
-    int nodes = nodes_of(c->graph[dir]);
+    const YGRAPH *g = c->graph[dir];
+    int nodes = nodes_of(g);
+    // A number the edge's word holds stands while the graph's node of that
+    // number is the edge's node: the node vector is read, not the records.
+    auto number = [&](int n, const YGRAPHNODE *node) {
+      return n >= 1 && n <= nodes && g->nodes[n] == node ? n : node->number;
+    };
     for (const auto &[key, e] : *c->ledges[dir]) {
-      from.push_back(e.from->number), to.push_back(e.to->number), weight.push_back(e.weight);
+      from.push_back(number(compact_edge_from(e.data), e.from)), to.push_back(number(compact_edge_to(e.data), e.to));
+      weight.push_back(e.weight);
     }
     index(from, nodes, out_start, out_rank);
     index(to, nodes, in_start, in_rank);
@@ -556,7 +563,7 @@ void ICcompact_addLeftEdge(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int d
     Ymessage_print(YMSG_ERROR, "ICcompact_addLeftEdge", "Left-edge constraints must be non-positive\n");
     return;
   }
-  c->ledges[dir]->add(from->number, LEFTEDGE{nullptr, from, to, weight});
+  c->ledges[dir]->add(from->number, LEFTEDGE{compact_edge_word(from->number, to->number), from, to, weight});
 }
 
 void ICcompact_addLeftEdgeByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight) {

@@ -86,22 +86,24 @@ TEST(Compactor, SlackMovesAChainInEqualSteps) {
   }
 }
 
-// The solver reads an edge's far end from the numbers the edge was made
-// with; once a node is deleted those are out of date, and the positions
-// still follow the edges as they now are.
+// The solver reads the ends of edges and left edges from the numbers they
+// were made with; once a node is deleted those are out of date, and the
+// positions still follow the edges as they now are.
 TEST(Compactor, PositionsFollowTheEdgesAfterANodeIsDeleted) {
   Plane p;
   for (int i = 0; i < 3; i++) p.add(10 * i, 0, 10 * i + 10, 10);
   ICCOMPACT *c = ICcompact_build_fixed(p.plane, nullptr, nullptr, nullptr, 2, 0);
   YGRAPH *g = c->graph[DIR_X];
   YGRAPHNODE *a = Plane::node(c, DIR_X, 1), *b = Plane::node(c, DIR_X, 2), *z = Plane::node(c, DIR_X, 3);
+  ICcompact_addLeftEdge(c, z, a, DIR_X, -5);  // a no more than 5 left of z
   Ygraph_nodeDelete(g, b, nullptr, nullptr);
   Ygraph_edgeInsertByNodes(g, nullptr, 0, a, z);
+  Ygraph_edgeInsertByNodes(g, nullptr, 20, c->source[DIR_X], z);
   ICcompact_nodeWeight(a, 5);
   ICcompact_nodeWeight(z, 3);
-  EXPECT_EQ(ICcompact_x(c, 0), 10.0);
-  EXPECT_EQ(ICcompact_ValueByNode(c, a, DIR_X), 2.0);
-  EXPECT_EQ(ICcompact_ValueByNode(c, z, DIR_X), 7.0);
+  EXPECT_EQ(ICcompact_x(c, 0), 25.0);
+  EXPECT_EQ(ICcompact_ValueByNode(c, a, DIR_X), 17.0);
+  EXPECT_EQ(ICcompact_ValueByNode(c, z, DIR_X), 22.0);
   ICcompact_free(c);
 }
 
