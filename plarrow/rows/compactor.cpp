@@ -70,15 +70,15 @@ struct EdgeIndex {
   std::vector<double> out_w, in_w;
 
   explicit EdgeIndex(const YGRAPH *g) {
-    if (!read(g, true)) read(g, false);
+    if (!read(g, g->directed != 0)) read(g, false);
   }
 
  private:
   // With `words` an edge's far end is the number its data word holds (see
-  // compact_edge_word).  Every edge is met once from each end, where the
-  // word's number of that end is checked, so a word that is out of date (a
-  // node deleted since, or a word of another kind) is found, and the lists
-  // are read again from the nodes themselves.
+  // compact_edge_word).  Every edge of a directed graph is met once from
+  // each end, where the word's number of that end is checked, so a word
+  // that is out of date (a node deleted since, or a word of another kind)
+  // is found, and the lists are read again from the nodes themselves.
   bool read(const YGRAPH *g, bool words) {
     int nodes = nodes_of(g);
     out_start.assign(nodes + 2, 0), in_start.assign(nodes + 2, 0);
