@@ -348,9 +348,20 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   for (int dir : {DIR_X, DIR_Y}) {
     bool x = dir == DIR_X;
     YTILEPLANE *walk = x ? plane : tplane;
-    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt)) {
+    std::vector<YTILE *> walked;
+    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt))
+      if (tile_region(wt)) walked.push_back(wt);
+    for (size_t k = 0; k < walked.size(); k++) {
+      // The regions a few tiles on, and then their areas, are fetched
+      // ahead: the walk meets the regions in no order of their records.
+      if (k + 8 < walked.size()) {
+        RREGION *r = tile_region(walked[k + 8]);
+        __builtin_prefetch(r), __builtin_prefetch(&r->areas);
+      }
+      if (k + 4 < walked.size())
+        if (const ROUTEAREAS *a = tile_region(walked[k + 4])->areas) __builtin_prefetch(a);
+      YTILE *wt = walked[k];
       RREGION *T = tile_region(wt);
-      if (!T) continue;
       right_neighbours(wt, [&](YTILE *n) {
         RREGION *N = tile_region(n);
         if (N) {
