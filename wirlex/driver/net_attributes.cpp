@@ -323,7 +323,8 @@ int net_bind_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     ICBUILDER_CALL call;
     Ystructure_sigbind_setup(inst, inst->model);
     Ystructure_inst_lpin_search(1);
-    made = Ystructure_signal_bind(netarrayG[net]->name, pin_word);
+    // By index: a net in pieces shares its name with its other pieces.
+    made = Ystructure_signal_bind_net(net, pin_word);
     Ystructure_inst_lpin_search(0);
   }
   if (!made) return TCL_OK;

@@ -148,6 +148,28 @@ TEST_F(CommandTable, BindAModelPin) {
   });
 }
 
+// On a design whose net a is in pieces (a:1 on u1, a:2 on u2, both named
+// a), the pin joins the net of the index asked for, piece or whole net,
+// and no net of the same name is made beside it.
+TEST_F(CommandTable, BindAModelPinToANetInPieces) {
+  ztest::write_file(dir.file("chip.ckt"),
+                    "CIRCUIT chip\n"
+                    "INSTANCE u1 INV ( a:1 Z ) ( b A )\n"
+                    "INSTANCE u2 INV ( a:2 A ) ( d Z )\n"
+                    "INSTANCE u3 INV ( d A ) ( c Z ) ( e VDD )\n"
+                    "INSTANCE m1 MAC ( c I ) ( b O )\n"
+                    "ENDCIRCUIT\n");
+  run_rows("chip", {
+      {"icnet name 3", "=0<a>\n"},
+      {"icnet bind 3 u1 VDD", "=0<u1 VDD>\n"},
+      {"icnet bind b u2 VDD", "=0<u2 VDD>\n"},
+      {"icnet numnets", "=0<6>\n"},
+      {"icnet primary 1", "=0<{u1 Z}>\n"},
+      {"icnet primary 3", "=0<{u1 VDD} {u2 A}>\n"},
+      {"icnet primary b", "=0<{u2 VDD} {m1 O} {u1 A}>\n"},
+  });
+}
+
 // Which command answers a word: the router's table first (unique
 // abbreviations accepted, as tclsh8.6 accepts them), then the database's.
 TEST_F(CommandTable, NetWordTable) {
