@@ -37,8 +37,8 @@ def read_rules(path):
     return width, spacing
 
 
-def read_models(path):
-    """SBOX models: boundary box and pins (name -> (box, layer))."""
+def read_models(path, keep=lambda name: name.startswith("SBOX:R")):
+    """The models kept (SBOX ones by default): boundary box and pins (name -> (box, layer))."""
     models, model, pin = {}, None, None
     number = r"(-?[\d.]+)"
     box = re.compile(r"BOUNDARY \(%s %s\) \(%s %s\)(?: LAYER (\S+))?" % ((number,) * 4))
@@ -47,7 +47,7 @@ def read_models(path):
         if not w:
             continue
         if w[0] == "MODEL":
-            model = {"pins": {}} if w[1].startswith("SBOX:R") else None
+            model = {"pins": {}} if keep(w[1]) else None
             if model is not None:
                 models[w[1]] = model
         elif model is None:
@@ -98,21 +98,7 @@ def read_cells(ckt_path, pl2_path):
 def read_feed_columns(lib_path, ckt_path, pl2_path):
     """The over-the-cell feed columns a net runs through: (layer, x, net, y1, y2)
     for each cell feed pin bound to a net, at the placed cell's bottom and top."""
-    columns, model, pin = defaultdict(dict), None, None
-    number = r"(-?[\d.]+)"
-    box = re.compile(r"BOUNDARY \(%s %s\) \(%s %s\) LAYER (\S+)" % ((number,) * 4))
-    for line in open(lib_path):
-        w = line.split()
-        if not w:
-            continue
-        if w[0] == "MODEL":
-            model = w[1]
-        elif w[0] == "PIN":
-            pin = w[1] if w[1].startswith("IC_OTC.") else None
-        elif w[0] == "BOUNDARY" and pin:
-            m = box.search(line)
-            if m:
-                columns[model][pin] = ((float(m.group(1)) + float(m.group(3))) / 2, m.group(5))
+    models = read_models(lib_path, lambda name: True)
     bound, inst = defaultdict(list), None
     for line in open(ckt_path):
         w = line.split()
@@ -130,8 +116,9 @@ def read_feed_columns(lib_path, ckt_path, pl2_path):
         # Orientations 2 and 3 mirror the cell left to right.
         mirrored = w[7] in ("2", "3")
         for model_name, name, net in bound[w[0]]:
-            if name in columns.get(model_name, {}):
-                px, layer = columns[model_name][name]
+            if name in models.get(model_name, {}).get("pins", {}):
+                b, layer = models[model_name]["pins"][name]
+                px = (b[0] + b[2]) / 2
                 feeds.append((layer, (x1 + x2) / 2 + (-px if mirrored else px), net, y1, y2))
     return feeds
 
