@@ -129,10 +129,12 @@ void collect_shapes() {
     if (!inst || !inst->model) return;
     trans_init(inst);
     for (YMPIN *pin = inst->model->pins; pin; pin = pin->next) {
-      if (otc_model_pin(pin)) continue;
       int net = 0;
       for (const YGPIN *g = inst->pins; g; g = g->next)
         if (g->mpin == pin) net = g->net;
+      // Of the over-the-cell feed columns only those a net runs through
+      // hold metal: their ports on the row's edges.
+      if (otc_model_pin(pin) && net == 0) continue;
       for (YPORT *port = pin->ports; port; port = port->next)
         each_port_shape(inst, pin, port, [](int index) { return index <= techG->num_routing; },
                         [&](int index, const YRECT &r) { shapesG[static_cast<size_t>(index)].push_back({r, net}); });

@@ -6,7 +6,9 @@ placement <design>.pl2).
 Every side pin of a switchbox "SBOX:R<n>" must find its partner: a pin of
 the same net on the same layer in the switchbox across that side, at the
 same crossing coordinate.  Side pins of one side and layer keep the
-layer's spacing between them and from the side's ends.
+layer's spacing between them and from the side's ends, and a crossing of
+a box's bottom or top keeps it from the port another net's feed over the
+cells has on that side.
 
 A side crossed by more nets than its span has room for is counted as full
 and not judged for spacing.
@@ -35,8 +37,8 @@ def read_rules(path):
     return width, spacing
 
 
-def read_models(path):
-    """SBOX models: boundary box and pins (name -> (box, layer))."""
+def read_models(path, keep=lambda name: name.startswith("SBOX:R")):
+    """The models kept (SBOX ones by default): boundary box and pins (name -> (box, layer))."""
     models, model, pin = {}, None, None
     number = r"(-?[\d.]+)"
     box = re.compile(r"BOUNDARY \(%s %s\) \(%s %s\)(?: LAYER (\S+))?" % ((number,) * 4))
@@ -45,7 +47,7 @@ def read_models(path):
         if not w:
             continue
         if w[0] == "MODEL":
-            model = {"pins": {}} if w[1].startswith("SBOX:R") else None
+            model = {"pins": {}} if keep(w[1]) else None
             if model is not None:
                 models[w[1]] = model
         elif model is None:
@@ -93,6 +95,34 @@ def read_cells(ckt_path, pl2_path):
     return cells
 
 
+def read_feed_columns(lib_path, ckt_path, pl2_path):
+    """The over-the-cell feed columns a net runs through: (layer, x, net, y1, y2)
+    for each cell feed pin bound to a net, at the placed cell's bottom and top."""
+    models = read_models(lib_path, lambda name: True)
+    bound, inst = defaultdict(list), None
+    for line in open(ckt_path):
+        w = line.split()
+        if w and w[0] == "INSTANCE":
+            inst = (w[1], w[2])
+        elif inst:
+            for net, name in re.findall(r"\((\S+) (IC_OTC\.\S+)\)", line):
+                bound[inst[0]].append((inst[1], name, net))
+    feeds = []
+    for line in open(pl2_path):
+        w = line.split()
+        if len(w) < 8 or w[0] not in bound:
+            continue
+        x1, y1, x2, y2 = (float(v) for v in w[3:7])
+        # Orientations 2 and 3 mirror the cell left to right.
+        mirrored = w[7] in ("2", "3")
+        for model_name, name, net in bound[w[0]]:
+            if name in models.get(model_name, {}).get("pins", {}):
+                b, layer = models[model_name]["pins"][name]
+                px = (b[0] + b[2]) / 2
+                feeds.append((layer, (x1 + x2) / 2 + (-px if mirrored else px), net, y1, y2))
+    return feeds
+
+
 def read_fixed(path):
     fixed = {}
     for m in re.finditer(r"FIXED (S\d+)\s+\((-?[\d.]+) (-?[\d.]+)\) CELL_ORIGIN L B", open(path).read()):
@@ -136,8 +166,10 @@ def main(folder, design):
             cx, cy = (b[0] + b[2]) / 2 + dx, (b[1] + b[3]) / 2 + dy
             pins.append((inst, name, side, layer, net.rsplit(":", 1)[0], cx, cy))
     by_side = defaultdict(list)
+    by_side_layer = defaultdict(list)
     for p in pins:
         by_side[(p[0], p[2], p[3])].append(p)
+        by_side_layer[(p[2], p[3])].append(p)
     partners = 0
     partner = {}
     joined = []  # pairs of pieces a crossing joins
@@ -206,6 +238,19 @@ def main(folder, design):
                 crowded += 1
                 faults.append("%s %s %s crossings %.5f (%s) and %.5f (%s) closer than %.5f"
                               % (inst, side, layer, ca, a[4], cb, b[4], w + s))
+    # A crossing of a box's bottom or top keeps the layer's spacing from the
+    # port of another net's feed over the cells ending on that side.
+    for layer, fx, fnet, fy1, fy2 in read_feed_columns(folder + "/zorvex.lib", folder + "/zorvex.ckt",
+                                                        "%s/%s.pl2" % (folder, design)):
+        w, s = width.get(layer, 0), spacing.get(layer, 0)
+        for side in ("bottom", "top"):
+            for p in by_side_layer[(side, layer)]:
+                edge = boxes[p[0]][1 if side == "bottom" else 3]
+                if (abs(edge - fy1) < eps or abs(edge - fy2) < eps) and p[4] != fnet.rsplit(":", 1)[0] \
+                        and abs(p[5] - fx) < w + s - eps and not excused(p):
+                    crowded += 1
+                    faults.append("%s %s %s crossing %.5f (%s) closer than %.5f to the feed of %s at %.5f"
+                                  % (p[0], side, layer, p[5], p[4], w + s, fnet, fx))
     # A crossing of a box's bottom or top on the layer of a route end of its
     # net there lies on the end's own track or at least a wire's width off
     # it: a smaller offset leaves the wire between them a neck thinner than
