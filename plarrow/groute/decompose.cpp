@@ -105,6 +105,16 @@ struct INDEXED_SEARCH {
   }
 };
 
+// 3, with pos at another net's crossing, moved by separation s less pitch
+// down (mode 1) or up (mode 2).
+int at_other_crossing(int net, int *pos, int other, double s, int layer, int mode) {
+  const double shift = s - net_pitch(net, layer);
+  *pos = other;
+  if (shift > 0 && mode == 1) *pos = nearest(other - shift);
+  if (shift > 0 && mode == 2) *pos = nearest(other + shift);
+  return 3;
+}
+
 // 0 when pos is a free crossing of the net on the side of the region: at
 // least the margin inside the span and the separation away from every
 // placed crossing of another net there.  Else 1 or 2 with pos at the low
@@ -126,23 +136,14 @@ int side_check(int net, int *pos, int region, int layer, int side, int mode) {
     auto at = std::upper_bound(placed.begin(), placed.end(), *pos - s, [](double v, const PLACED &p) { return v < p.pos; });
     for (; at != placed.end() && at->pos < *pos + s; ++at)
       if (at->net != net && (!first || at->order < first->order)) first = &*at;
-    if (!first) return 0;
-    const double shift = s - net_pitch(net, layer);
-    *pos = first->pos;
-    if (shift > 0 && mode == 1) *pos = nearest(first->pos - shift);
-    if (shift > 0 && mode == 2) *pos = nearest(first->pos + shift);
-    return 3;
+    return first ? at_other_crossing(net, pos, first->pos, s, layer, mode) : 0;
   }
   for (const RDETAIL &o : *list) {
     if (o.net == net || !(o.flags & side_flag(side))) continue;
     const double s = separation(net, o.net, layer);
     for (const RCROSSING &c : o.crossings) {
       if (c.side != side || !c.placed || std::abs(c.pos - *pos) >= s) continue;
-      const double shift = s - net_pitch(net, layer);
-      *pos = c.pos;
-      if (shift > 0 && mode == 1) *pos = nearest(c.pos - shift);
-      if (shift > 0 && mode == 2) *pos = nearest(c.pos + shift);
-      return 3;
+      return at_other_crossing(net, pos, c.pos, s, layer, mode);
     }
   }
   return 0;
