@@ -1,11 +1,14 @@
 // The global router's engine on generated row designs of 1x, 4x and 16x
-// cells (10 000 to 160 000): one switchable-segment optimisation with the
+// cells (62 500 to 1 000 000): one switchable-segment optimisation with the
 // density lists kept by their runs and, beside it, by walking them; and the
 // maze routing of random nets over a square grid of regions of the same
 // scale on 4 and 8 routing layers.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -17,7 +20,21 @@
 #include "ygraph.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrandom.h"
 #include "ytechno.h"
+
+// Every allocation through operator new is counted, so that the maze
+// routing can show what a search allocates once its pools have grown.
+namespace {
+std::atomic<long> allocationsG{0};
+}
+[[gnu::noinline]] void *operator new(std::size_t n) {
+  allocationsG.fetch_add(1, std::memory_order_relaxed);
+  if (void *p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -118,7 +135,11 @@ struct RowDesign {
         pp[2] = PINPORT{2 * row + 1, 1, 0, x, 20 * row};
         p.ports = pp, p.numports = 2;
         nets[n].numpins++;
-        if (prev) make_segment(prev, 1, &p, 1);
+        // Pins of one row meet on the channel below it (the segment may
+        // switch to the one above); pins of neighbouring rows on the channel
+        // between them, so that no segment needs a route over the region
+        // graph.
+        if (prev) make_segment(prev, pgpin(prev)->row == row ? 1 : 2, &p, 1);
         prev = &p;
       }
     }
@@ -140,6 +161,9 @@ void BM_SwitchableSegmentOpt(benchmark::State &state) {
   literal_density_listG = int(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
+    // Every run draws what a fresh program draws, so that the two lists
+    // make the same moves.
+    Yset_random_seed(1);
     auto d = std::make_unique<RowDesign>(int(state.range(0)));
     state.ResumeTiming();
     switchable_segment_opt();
@@ -152,7 +176,7 @@ void BM_SwitchableSegmentOpt(benchmark::State &state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SwitchableSegmentOpt)
-    ->ArgsProduct({{10000, 40000, 160000}, {0, 1}})
+    ->ArgsProduct({{62500, 250000, 1000000}, {0, 1}})
     ->ArgNames({"cells", "literal"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -234,23 +258,51 @@ void BM_MazeRouting(benchmark::State &state) {
   std::vector<YNET *> nets{nullptr, &net};
   netarrayG = nets.data();
   numnetsG = 1;
+  // The path of every search becomes a segment of net 1 between the two
+  // pins at its ends; it is freed after each route.
+  init_steiner_model();
+  netsegHeadG = YVECTOR_CALLOC(1, 1, SEGMENT *);
+  steinerHeadG = YVECTOR_CALLOC(1, 1, STEINERCELL *);
+  seg_poolG = Ymalloc_blk_init(64, sizeof(SEGMENT));
+  adj_poolG = Ymalloc_blk_init(64, sizeof(ADJ));
+  rseg_poolG = Ymalloc_blk_init(64, sizeof(RSEG));
+  PGPIN ends[2]{};
+  auto end = [&](RNODE *n, int k) {
+    ends[k].net = 1;
+    n->pin = &ends[k];
+    n->flags = 1;
+    n->pin_stamp = pin_stamp();
+    Ygraph_nodeRequired(rgraphG->graph, n->gnode, nullptr, nullptr);
+  };
   const int count = std::max(1, num_regsG / 10);
-  long expansions = 0;
+  long expansions = 0, searches = 0, allocations = 0;
+  bool first = true;
   for (auto _ : state) {
+    // The first round grows the pools; the later ones show what a search
+    // allocates on its own.
+    const long before = allocationsG.load(std::memory_order_relaxed);
     std::mt19937 rng(66);
     for (int i = 0; i < count; i++) {
       const int c = int(rng() % side), w = int(rng() % side);
       const int c2 = std::clamp(c + int(rng() % 25) - 12, 0, side - 1), w2 = std::clamp(w + int(rng() % 25) - 12, 0, side - 1);
       if (c == c2 && w == w2) continue;
       Ygraph_clearRequired(rgraphG->graph);
-      Ygraph_nodeRequired(rgraphG->graph, node(1 + c + side * w, 1)->gnode, nullptr, nullptr);
-      Ygraph_nodeRequired(rgraphG->graph, node(1 + c2 + side * w2, 1 + int(rng() % layers))->gnode, nullptr, nullptr);
+      RNODE *a = node(1 + c + side * w, 1), *b = node(1 + c2 + side * w2, 1 + int(rng() % layers));
+      end(a, 0);
+      end(b, 1);
       benchmark::DoNotOptimize(maze_steiner_route(rgraphG->graph, 1, nullptr, nullptr));
       expansions += maze_last_expansions();
+      a->pin = b->pin = nullptr;
+      free_steiner_tree(1, 1);
+      searches += !first;
     }
+    if (!first) allocations += allocationsG.load(std::memory_order_relaxed) - before;
+    first = false;
   }
   state.counters["nets"] = count;
+  state.counters["allocs_per_search"] = searches ? double(allocations) / double(searches) : 0.0;
   state.counters["expansions"] = benchmark::Counter(double(expansions), benchmark::Counter::kAvgIterations);
+  free_steiner_trees();
   Ygraph_free(rgraphG->graph, nullptr, nullptr);
   delete rgraphG;
   rgraphG = nullptr;
@@ -262,7 +314,7 @@ void BM_MazeRouting(benchmark::State &state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_MazeRouting)
-    ->ArgsProduct({{10000, 40000, 160000}, {4, 8}})
+    ->ArgsProduct({{62500, 250000, 1000000}, {4, 8}})
     ->ArgNames({"cells", "layers"})
     ->Unit(benchmark::kMillisecond);
 

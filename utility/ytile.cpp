@@ -644,7 +644,18 @@ void Ytile_expect_area(YTILEPLANE *plane, const YRECT *area) {
 
 // Clips an area to the plane; a side of zero length grows to one unit in
 // the last place so that the area's tiles are those it lies in.
+// Most areas lie inside the plane with sides of some length, and an area
+// walk clips its area again at every step: such an area is its own clip.
+static inline bool plain_area(const YTILEPLANE *p, const YRECT *in) {
+  return !p->transposed && in->x1 > -kEdge && in->y1 > -kEdge && in->x2 < kEdge && in->y2 < kEdge && in->x1 < in->x2 &&
+         in->y1 < in->y2;
+}
+
 static bool clip_area(const YTILEPLANE *p, const YRECT *in, YRECT *a) {
+  if (plain_area(p, in)) {
+    *a = *in;
+    return true;
+  }
   *a = *in;
   if (p->transposed) a->x1 = in->y1, a->y1 = in->x1, a->x2 = in->y2, a->y2 = in->x2;
   a->x1 = std::max(a->x1, -kEdge), a->y1 = std::max(a->y1, -kEdge);
@@ -708,8 +719,10 @@ static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t) {
 }
 
 YTILE *_Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous) {
+  if (!plane || !area) return nullptr;
+  if (plain_area(plane, area)) return enum_next(plane, *area, previous);
   YRECT a;
-  if (!plane || !area || !clip_area(plane, area, &a)) return nullptr;
+  if (!clip_area(plane, area, &a)) return nullptr;
   return enum_next(plane, a, previous);
 }
 

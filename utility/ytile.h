@@ -19,6 +19,8 @@
 // [-2^43, 2^43) in both axes; areas beyond are clipped.
 #pragma once
 
+#include <vector>
+
 struct YDECK;
 
 struct YRECT {
@@ -106,6 +108,11 @@ int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT 
 // 2^29 rectangles or more.
 int Ytile_build_covered(YTILEPLANE *plane, const YRECT *rects, long count, int least, int most, void *data);
 int Ytile_delete_area(YTILEPLANE *plane, YRECT *rect);
+// The solid tiles that an empty plain plane painted with the rectangles
+// (one data word, each clipped to `area`) would hold, into `out` in the
+// order the area walk over `area` meets them; found without a plane, so
+// that for a few rectangles it costs far less than painting and walking.
+void Ytile_walked_strips(const YRECT *rects, long count, const YRECT *area, std::vector<YRECT> &out);
 // Turns the tile into space; answers the tile now holding its lower-left corner.
 YTILE *Ytile_delete(YTILEPLANE *plane, YTILE *tile);
 

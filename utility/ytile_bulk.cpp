@@ -75,3 +75,103 @@ int Ytile_add_many_each(YTILEPLANE *plane, const YRECT *rects, void *const *data
   if (!datas && count > 0) return 1;
   return add_along_curve(plane, rects, count, [datas](long i) { return datas[i]; });
 }
+
+// The strips row by row: each row between the rectangles' horizontal edges
+// splits into runs of solid and of space, and a run as wide as one of the
+// row below continues its tile.  The walk then goes as the plane's does:
+// the tiles on the area's left edge from top to bottom, each followed by
+// the tiles on its right whose lower-left corner (raised to the area's
+// bottom) lies on its right side, from top to bottom.
+namespace {
+
+// The strips' scratch space, kept from call to call: the callers are many
+// and their rectangles few.
+struct WalkStrip {
+  YRECT r;
+  bool solid;
+};
+struct WalkScratch {
+  std::vector<YRECT> in;
+  std::vector<double> ys;
+  std::vector<WalkStrip> strips;
+  std::vector<size_t> below, row, live;  // a row's strips left to right; those meeting the area
+};
+WalkScratch walk_scratchS;
+
+}  // namespace
+
+void Ytile_walked_strips(const YRECT *rects, long count, const YRECT *area, std::vector<YRECT> &out) {
+  constexpr double kEdge = YTILE_MAX;
+  out.clear();
+  if (!area || (!rects && count > 0)) return;
+  const YRECT a = {std::max(area->x1, -kEdge), std::max(area->y1, -kEdge), std::min(area->x2, kEdge),
+                   std::min(area->y2, kEdge)};
+  std::vector<YRECT> &in = walk_scratchS.in;
+  std::vector<double> &ys = walk_scratchS.ys;
+  std::vector<WalkStrip> &strips = walk_scratchS.strips;
+  std::vector<size_t> &below = walk_scratchS.below, &row = walk_scratchS.row, &live = walk_scratchS.live;
+  in.clear();
+  for (long i = 0; i < count; i++) {
+    const YRECT &r = rects[i];
+    const YRECT c = {std::max(r.x1, a.x1), std::max(r.y1, a.y1), std::min(r.x2, a.x2), std::min(r.y2, a.y2)};
+    if (c.x1 < c.x2 && c.y1 < c.y2) in.push_back(c);
+  }
+  if (in.empty()) return;
+  ys.assign({-kEdge, kEdge});
+  for (const YRECT &r : in) ys.push_back(r.y1), ys.push_back(r.y2);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::sort(in.begin(), in.end(), [](const YRECT &p, const YRECT &q) { return p.x1 < q.x1; });
+  strips.clear();
+  below.clear();
+  for (size_t k = 0; k + 1 < ys.size(); k++) {
+    const double y1 = ys[k], y2 = ys[k + 1];
+    row.clear();
+    size_t under = 0;
+    auto run = [&](double x1, double x2, bool solid) {
+      if (!(x1 < x2)) return;
+      while (under < below.size() && strips[below[under]].r.x1 < x1) under++;
+      if (under < below.size()) {
+        WalkStrip &s = strips[below[under]];
+        if (s.r.x1 == x1 && s.r.x2 == x2 && s.solid == solid) {
+          s.r.y2 = y2;
+          row.push_back(below[under]);
+          return;
+        }
+      }
+      strips.push_back({{x1, y1, x2, y2}, solid});
+      row.push_back(strips.size() - 1);
+    };
+    double x = -kEdge, start = 0;
+    bool open = false;
+    for (const YRECT &r : in) {
+      if (!(r.y1 <= y1 && r.y2 >= y2)) continue;
+      if (open && r.x1 <= x) {
+        x = std::max(x, r.x2);
+        continue;
+      }
+      if (open) run(start, x, true);
+      run(x, r.x1, false);
+      start = r.x1, x = r.x2, open = true;
+    }
+    if (open) run(start, x, true);
+    run(x, kEdge, false);
+    below.swap(row);
+  }
+  live.clear();
+  for (size_t i = 0; i < strips.size(); i++) {
+    const YRECT &r = strips[i].r;
+    if (r.x1 < a.x2 && r.x2 > a.x1 && r.y1 < a.y2 && r.y2 > a.y1) live.push_back(i);
+  }
+  std::sort(live.begin(), live.end(), [&strips](size_t p, size_t q) { return strips[p].r.y1 > strips[q].r.y1; });
+  auto walk = [&](auto &self, const WalkStrip &t) -> void {
+    if (t.solid) out.push_back(t.r);
+    for (size_t i : live) {
+      const WalkStrip &s = strips[i];
+      const double y = std::max(s.r.y1, a.y1);
+      if (s.r.x1 == t.r.x2 && y >= t.r.y1 && y < t.r.y2) self(self, s);
+    }
+  };
+  for (size_t i : live)
+    if (strips[i].r.x1 <= a.x1) walk(walk, strips[i]);
+}

@@ -281,11 +281,10 @@ void Ystructure_signal_pins(const char *net) {
 
 namespace {
 
-// Binds the current instance's pins of the model pin's name to the net.
-YGPIN *bind_signal(const char *net, YMPIN *m) {
+// Binds the current instance's pins of the model pin's name to the current
+// net (named net).
+YGPIN *bind_current_net(const char *net, YMPIN *m) {
   const char *pin = m->name;
-  S.pin = m;
-  if (!Ystructure_add_signal(net)) return nullptr;
   if (already_bound(pin, nullptr)) {
     if (Ywarnctrl("*/Ystructure_signal_bind")) {
       Ymessage_print2(YMSG_ERROR, "Ystructure_signal_bind",
@@ -309,12 +308,27 @@ YGPIN *bind_signal(const char *net, YMPIN *m) {
   return made;
 }
 
+YGPIN *bind_signal(const char *net, YMPIN *m) {
+  S.pin = m;
+  if (!Ystructure_add_signal(net)) return nullptr;
+  return bind_current_net(net, m);
+}
+
 }  // namespace
 
 YGPIN *Ystructure_signal_bind(const char *net, const char *pin) {
   if (!binding_allowed()) return nullptr;
   YMPIN *m = find_bind_pin(pin, "Ystructure_signal_bind", true, false);
   return m ? bind_signal(net, m) : nullptr;
+}
+
+YGPIN *Ystructure_signal_bind_net(int net, const char *pin) {
+  if (!binding_allowed() || net < 1 || net > numnetsG || !netarrayG[net]) return nullptr;
+  YMPIN *m = find_bind_pin(pin, "Ystructure_signal_bind", true, false);
+  if (!m) return nullptr;
+  S.pin = m;
+  S.net = netarrayG[net];
+  return bind_current_net(S.net->name, m);
 }
 
 YGPIN *Ystructure_signal_bind_pin(const char *net, YMPIN *pin) {

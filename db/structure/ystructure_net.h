@@ -97,6 +97,9 @@ void Ystructure_signal_pins(const char *net);
 YGPIN *Ystructure_signal_bind(const char *net, const char *pin);
 // The same for a pin of the current instance's model found already.
 YGPIN *Ystructure_signal_bind_pin(const char *net, YMPIN *pin);
+// The same for the net of that index: where pieces of one net share its
+// name, the name alone does not tell them apart.
+YGPIN *Ystructure_signal_bind_net(int net, const char *pin);
 YGPIN *Ystructure_physical_bind(const char *net, const char *pin, const char *port);
 void Ystructure_sigbind_setup(YINST *inst, YMODEL *model);
 void Ystructure_inst_lpin_search(int n);

@@ -480,7 +480,8 @@ void find_crossings(int region, int layer, RDETAIL *e) {
 // one route at the bottom of its cell (or of the rows an over-the-cell
 // feed spans) and another at the top, so the rows between hold no piece of
 // the net: the wire over the cells is their switchboxes' to route, cut at
-// the regions it passes.
+// the regions it passes.  Routes within one row (plain segments) end at
+// feeds as well as those the maze routed.
 std::deque<RSEG> added_piecesG;
 std::vector<std::vector<RSEG *>> net_addedG;  // by net
 
@@ -510,15 +511,21 @@ void add_feed_pieces() {
         feeds.push_back({pin, x, port_layer(pin->mpin, port), y, y});
       else
         it->lo = std::min(it->lo, y), it->hi = std::max(it->hi, y);
-    }, false);
+    }, true);
     for (const FEED &f : feeds) {
       if (f.lo == f.hi || f.layer < 1 || f.layer > techG->num_routing || horizontal(f.layer)) continue;
       for (int y = f.lo; y < f.hi;) {
         const int region = region_above(f.x, y);
         if (!region) break;
-        const int top = std::min(f.hi, nearest(regionsG[region]->y2));
+        // A channel between abutting rows holds no wire: the feed's piece
+        // in it spans it whole, so that it meets the pieces on both sides
+        // at whichever bound of the channel the feed's port lies.
+        const RREGION *g = regionsG[region];
+        const bool gap = flat_region(region);
+        const int from = gap ? std::min(y, nearest(g->y1)) : y;
+        const int top = gap ? nearest(g->y2) : std::min(f.hi, nearest(g->y2));
         if (top <= y) break;
-        added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, y, f.x, top});
+        added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, from, f.x, top});
         net_addedG[static_cast<size_t>(net)].push_back(&added_piecesG.back());
         add_detail_piece(net, &added_piecesG.back());
         y = top;

@@ -16,7 +16,6 @@
 
 #include "model.h"
 #include "regions.h"
-#include "yarena.h"
 
 struct YGRAPH;
 struct YGRAPHNODE;
@@ -425,6 +424,10 @@ extern int maze_force_target_treesG;
 int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial);
 // The expansions the last search counted.
 long maze_last_expansions();
+// The key of the goal the last search reached, its path's cost (the gaps
+// run, vias and layer costs, and the gap left to the target's box); -1
+// when it found none.
+double maze_last_cost();
 void maze_add_rseg(RNODE *node, SEGMENT *seg, RSEG *piece);
 RSEG *find_closest_rsegment(RNODE *node, SEGMENT **seg);
 double seg_distance(const RSEG *piece, const YRECT *box);
@@ -941,23 +944,27 @@ struct LEFTEDGE {
   double weight;
 };
 
-// A direction's left edges by the number of their from node (in the order
-// they were added among equal numbers), their records in the set's arena.
-struct LEDGEARENA {
-  Yarena arena;
-};
-struct LEDGESET : LEDGEARENA, std::multimap<int, LEFTEDGE, std::less<int>, Yarena_allocator<std::pair<const int, LEFTEDGE>>> {
-  LEDGESET() : multimap(Yarena_allocator<std::pair<const int, LEFTEDGE>>(&arena)), last(end()) {}
-  // Adds the edge after those of equal from number; placed without a
-  // search when it falls right after the last one added.
+// A direction's left edges by the number of their from node, in the order
+// they were added among equal numbers.  They are kept in one array in the
+// order they come, and ordered when next read: a tree of them put every
+// edge in a record of its own, a cache miss at each step of a walk over a
+// large graph's set.  A pointer to an edge holds until the next add.
+struct LEDGESET {
+  using value_type = std::pair<int, LEFTEDGE>;
+  using iterator = std::vector<value_type>::iterator;
   void add(int from, const LEFTEDGE &e) {
-    iterator after = last == end() ? end() : std::next(last);
-    bool here = last != end() && last->first <= from && (after == end() || after->first > from);
-    last = here ? emplace_hint(after, from, e) : emplace(from, e);
+    if (!items_.empty() && from < items_.back().first) ordered_ = false;
+    items_.emplace_back(from, e);
   }
+  size_t size() const { return items_.size(); }
+  iterator begin() { return order(), items_.begin(); }
+  iterator end() { return items_.end(); }
+  std::pair<iterator, iterator> equal_range(int from);
 
  private:
-  iterator last;
+  void order();
+  std::vector<value_type> items_;
+  bool ordered_ = true;
 };
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 
@@ -977,6 +984,15 @@ struct ICCOMPACT {
   YGRAPHNODE *source[3], *sink[3];
 };
 constexpr int COMPACT_FIXED = 0, COMPACT_AREA = 1;
+
+// An edge or left edge the compactor makes carries its end nodes' numbers
+// in its data word, the from node's in the high half: the solver then reads
+// an edge's ends without visiting their nodes' records.
+inline void *compact_edge_word(int from, int to) {
+  return reinterpret_cast<void *>(uintptr_t{static_cast<uint32_t>(from)} << 32 | static_cast<uint32_t>(to));
+}
+inline int compact_edge_from(const void *word) { return static_cast<int>(reinterpret_cast<uintptr_t>(word) >> 32); }
+inline int compact_edge_to(const void *word) { return static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(word))); }
 
 // The routing areas of a row or macro region: rectangles relative to the
 // centre of the region's box, with the neighbour behind each and whether

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -69,8 +70,11 @@ struct RINFO {
   std::vector<std::vector<TARGETBOX>> planes;   // per layer: the target boxes
   std::vector<YKDTREE *> trees;                 // per layer: the target points
   std::vector<ASTARNODE *> targets;
-  std::unordered_map<const RNODE *, std::vector<RSEG *>> pieces;
-  std::unordered_map<const RSEG *, SEGMENT *> segments;
+  // The piece hashes, emptied for every net: their records go back to a
+  // pool that the next net's take again.
+  std::pmr::unsynchronized_pool_resource piece_pool;
+  std::pmr::unordered_map<const RNODE *, std::pmr::vector<RSEG *>> pieces{&piece_pool};
+  std::pmr::unordered_map<const RSEG *, SEGMENT *> segments{&piece_pool};
   MAZESEARCH search;
   unsigned next_id = 0;
 };
@@ -156,7 +160,7 @@ ASTARNODE *astarNewNode(MAZESEARCH *s, RNODE *node, int direction) {
 // closest routed piece) to a box; sets the target's box.
 double hcost_target_distance(ASTARNODE *t, const double *box) {
   const RNODE *T = t->node;
-  const std::vector<RSEG *> *filed = nullptr;
+  const std::pmr::vector<RSEG *> *filed = nullptr;
   if (auto it = rinfoG->pieces.find(T); it != rinfoG->pieces.end() && !it->second.empty()) filed = &it->second;
   double d = kMazeInf;
   if (mcr_valid(T) || !filed) {
@@ -461,6 +465,7 @@ RNODE *subnetRoute(MAZESEARCH *s) {
   s->expanding = nullptr;
   s->list = nullptr;
   s->count = 0;
+  s->cost = -1;
   s->path = nullptr;
   for (RNODE *src : s->sources) s->starts.push_back(astarNewNode(s, src, 6));
   hcost_init_targets(s);
@@ -481,6 +486,7 @@ RNODE *subnetRoute(MAZESEARCH *s) {
     ASTARNODE *n = pop(s);
     stamp(s, n->node);
     if (goal_reached(s, n->node)) {
+      s->cost = fkey(n);
       s->path = determine_routing_path(n, s);
       found = true;
       break;
@@ -628,3 +634,4 @@ int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial) {
 }
 
 long maze_last_expansions() { return rinfoG ? rinfoG->search.count : 0; }
+double maze_last_cost() { return rinfoG ? rinfoG->search.cost : -1; }

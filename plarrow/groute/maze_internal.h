@@ -31,6 +31,7 @@ struct MAZESEARCH {
   RNODE *path;
   std::vector<RNODE *> sources, targets;
   long limit, count;
+  double cost;  // the goal's key, the found path's cost; -1 for none
   std::vector<ASTARNODE *> open;  // a binary heap
   std::vector<ASTARNODE *> starts;
   ASTARNODE *expanding;

@@ -52,12 +52,16 @@ ICCOMPACT *new_compaction(int kind, int count, double xorigin, double yorigin) {
   return c;
 }
 
+YGRAPHEDGE *make_edge(YGRAPH *graph, double weight, YGRAPHNODE *from, YGRAPHNODE *to) {
+  return Ygraph_edgeInsertByNodes(graph, compact_edge_word(from->number, to->number), weight, from, to);
+}
+
 void terminal_edges(YGRAPH *g, YGRAPHNODE *source, YGRAPHNODE *sink) {
   int n = g->num_nodes - 2;
   for (int i = 1; i <= n; i++) {
     YGRAPHNODE *node = g->nodes[i];
-    if (!node->nback) Ygraph_edgeInsertByNodes(g, nullptr, 0, source, node);
-    if (!node->nadj) Ygraph_edgeInsertByNodes(g, nullptr, 0, node, sink);
+    if (!node->nback) make_edge(g, 0, source, node);
+    if (!node->nadj) make_edge(g, 0, node, sink);
   }
 }
 
@@ -74,6 +78,26 @@ bool same_instance(const RREGION *a, const RREGION *b) { return a->object == b->
 bool meets(const YRECT &a, const YRECT &b) {
   double ox = std::min(a.x2, b.x2) - std::max(a.x1, b.x1), oy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
   return (ox > 0 && oy >= 0) || (oy > 0 && ox >= 0);
+}
+
+// Paints boxes that do not overlap top down, each band left to right: the
+// part of the plane below the band being painted is still whole strips of
+// space, so each point search steps down into the strip that holds its
+// point.  Painted along a curve through the boxes, a search stepping up
+// goes through a strip across the whole plane and comes out at its far
+// end, then walks back along the band above.
+void raster_paint(YTILEPLANE *plane, const std::vector<YRECT> &rects, const std::vector<void *> &datas) {
+  std::vector<int> order(rects.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const YRECT &p = rects[a], &q = rects[b];
+    return p.y2 != q.y2 ? p.y2 > q.y2 : p.x1 < q.x1;
+  });
+  for (int i : order) {
+    YRECT r = rects[i];
+    Ytile_add(plane, &r, datas[i]);
+  }
+  if (!order.empty()) Ytile_build_lookup(plane);
 }
 
 struct AreaBuild {
@@ -96,7 +120,7 @@ struct AreaBuild {
       Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
       return;
     }
-    if (n1 != n2) Ygraph_edgeInsertByNodes(c->graph[dir], nullptr, w, n1, n2);
+    if (n1 != n2) later.push_back({n1, n2, w, dir, false});
   }
   void ledge(int dir, int r1, int i1, int r2, int i2, double w) {
     YGRAPHNODE *a = node(dir, r1, i1), *b = node(dir, r2, i2);
@@ -104,7 +128,33 @@ struct AreaBuild {
       Ymessage_print(YMSG_ERROR, "add_area_ledge", "Can't find nodes of graph.\n");
       return;
     }
-    ICcompact_addLeftEdge(c, a, b, dir, w);
+    // One that is refused is refused at once, with its message.
+    if (w > 0) ICcompact_addLeftEdge(c, a, b, dir, w);
+    else later.push_back({a, b, w, dir, true});
+  }
+  // The edges and left edges a walk finds are made after it, each kind in
+  // the order it found them: their nodes and lists lie anywhere in memory
+  // on a large graph, and are fetched a few edges ahead.
+  struct Later {
+    YGRAPHNODE *from, *to;
+    double weight;
+    int dir;
+    bool left;
+  };
+  std::vector<Later> later;
+  void make() {
+    constexpr size_t kNodes = 16, kLists = 8;
+    for (size_t k = 0; k < later.size(); k++) {
+      if (k + kNodes < later.size()) __builtin_prefetch(later[k + kNodes].from), __builtin_prefetch(later[k + kNodes].to);
+      if (const Later *l = k + kLists < later.size() ? &later[k + kLists] : nullptr; l && !l->left) {
+        if (l->from->adj) __builtin_prefetch(l->from->adj + l->from->nadj + 1);
+        if (l->to->back) __builtin_prefetch(l->to->back + l->to->nback + 1);
+      }
+      const Later &e = later[k];
+      if (e.left) ICcompact_addLeftEdge(c, e.from, e.to, e.dir, e.weight);
+      else make_edge(c->graph[e.dir], e.weight, e.from, e.to);
+    }
+    later.clear();
   }
 };
 
@@ -175,7 +225,7 @@ ICCOMPACT *ICcompact_build_fixed(YTILEPLANE *plane, COMPACT_NODE_FUNC node_fn, C
     }
     int out = 0;
     double w = weight_fn ? weight_fn(t, n, dir, &out) : 0;
-    Ygraph_edgeInsertByNodes(g, nullptr, w, a, b);
+    make_edge(g, w, a, b);
     if (out) ICcompact_addLeftEdge(c, b, a, dir, weight_fn(n, t, dir, &out));
   };
   for (YTILE *t : tiles) {
@@ -211,7 +261,7 @@ bool area_nodes(YGRAPH *graph, int r1, int i1, int r2, int i2, const char *routi
 YGRAPHEDGE *ICcompact_add_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2, double weight) {
   YGRAPHNODE *n1, *n2;
   if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_add_area_edge", &n1, &n2) || n1 == n2) return nullptr;
-  return Ygraph_edgeInsertByNodes(graph, nullptr, weight, n1, n2);
+  return make_edge(graph, weight, n1, n2);
 }
 
 YGRAPHEDGE *ICcompact_find_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2) {
@@ -245,8 +295,8 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     Ytile_expect_area(plane, &extent);
     Ytile_expect_area(tplane, &swapped);
   }
-  // The boxes never overlap, so they are painted in the order that keeps
-  // the point searches short rather than one by one in region order.
+  // The boxes never overlap, so the order they are painted in changes
+  // nothing but the length of the point searches.
   std::vector<YRECT> rects, swapped;
   std::vector<void *> datas;
   for (RREGION *r : boxes) {
@@ -254,8 +304,8 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     swapped.push_back({r->y1, r->x1, r->y2, r->x2});
     datas.push_back(r);
   }
-  Ytile_add_many_each(plane, rects.data(), datas.data(), static_cast<long>(rects.size()));
-  Ytile_add_many_each(tplane, swapped.data(), datas.data(), static_cast<long>(swapped.size()));
+  raster_paint(plane, rects, datas);
+  raster_paint(tplane, swapped, datas);
   std::vector<YTILE *> tiles;
   int count = 0;
   for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
@@ -277,7 +327,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     *k = AREAKEY{region, index};
     return k;
   };
-  AreaBuild b{c, {}, {}};
+  AreaBuild b{c, {}, {}, {}};
   int last_region = 0;
   for (YTILE *t : tiles) last_region = std::max(last_region, tile_region(t)->index);
   b.first.assign(static_cast<size_t>(last_region) + 1, 0);
@@ -298,9 +348,20 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   for (int dir : {DIR_X, DIR_Y}) {
     bool x = dir == DIR_X;
     YTILEPLANE *walk = x ? plane : tplane;
-    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt)) {
+    std::vector<YTILE *> walked;
+    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt))
+      if (tile_region(wt)) walked.push_back(wt);
+    for (size_t k = 0; k < walked.size(); k++) {
+      // The regions a few tiles on, and then their areas, are fetched
+      // ahead: the walk meets the regions in no order of their records.
+      if (k + 8 < walked.size()) {
+        RREGION *r = tile_region(walked[k + 8]);
+        __builtin_prefetch(r), __builtin_prefetch(&r->areas);
+      }
+      if (k + 4 < walked.size())
+        if (const ROUTEAREAS *a = tile_region(walked[k + 4])->areas) __builtin_prefetch(a);
+      YTILE *wt = walked[k];
       RREGION *T = tile_region(wt);
-      if (!T) continue;
       right_neighbours(wt, [&](YTILE *n) {
         RREGION *N = tile_region(n);
         if (N) {
@@ -316,6 +377,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
         });
       });
     }
+    b.make();
   }
   // Ties inside a region and between the parts of one macro.
   for (YTILE *t : tiles) {
@@ -356,6 +418,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
       }
     }
   }
+  b.make();
   for (int d : {DIR_X, DIR_Y}) {
     AREAKEY *s = add_key(0, c->nkeys + 1);
     c->source[d] = Ygraph_nodeInsert(c->graph[d], s);

@@ -35,9 +35,16 @@ struct LedgeIndex {
   std::vector<int> out_start, out_rank, in_start, in_rank;  // per node, CSR
 
   LedgeIndex(const ICCOMPACT *c, int dir) {
-    int nodes = nodes_of(c->graph[dir]);
+    const YGRAPH *g = c->graph[dir];
+    int nodes = nodes_of(g);
+    // A number the edge's word holds stands while the graph's node of that
+    // number is the edge's node: the node vector is read, not the records.
+    auto number = [&](int n, const YGRAPHNODE *node) {
+      return n >= 1 && n <= nodes && g->nodes[n] == node ? n : node->number;
+    };
     for (const auto &[key, e] : *c->ledges[dir]) {
-      from.push_back(e.from->number), to.push_back(e.to->number), weight.push_back(e.weight);
+      from.push_back(number(compact_edge_from(e.data), e.from)), to.push_back(number(compact_edge_to(e.data), e.to));
+      weight.push_back(e.weight);
     }
     index(from, nodes, out_start, out_rank);
     index(to, nodes, in_start, in_rank);
@@ -63,17 +70,39 @@ struct EdgeIndex {
   std::vector<double> out_w, in_w;
 
   explicit EdgeIndex(const YGRAPH *g) {
+    if (!read(g, g->directed != 0)) read(g, false);
+  }
+
+ private:
+  // With `words` an edge's far end is the number its data word holds (see
+  // compact_edge_word).  Every edge of a directed graph is met once from
+  // each end, where the word's number of that end is checked, so a word
+  // that is out of date (a node deleted since, or a word of another kind)
+  // is found, and the lists are read again from the nodes themselves.
+  bool read(const YGRAPH *g, bool words) {
     int nodes = nodes_of(g);
     out_start.assign(nodes + 2, 0), in_start.assign(nodes + 2, 0);
+    out_to.clear(), out_w.clear(), in_from.clear(), in_w.clear();
     out_to.reserve(g->num_edges), out_w.reserve(g->num_edges);
     in_from.reserve(g->num_edges), in_w.reserve(g->num_edges);
     for (int i = 1; i <= nodes; i++) {
       const YGRAPHNODE *n = g->nodes[i];
-      for (int k = 1; k <= n->nadj; k++) out_to.push_back(n->adj[k]->node2->number), out_w.push_back(n->adj[k]->weight);
-      for (int k = 1; k <= n->nback; k++) in_from.push_back(n->back[k]->node1->number), in_w.push_back(n->back[k]->weight);
+      for (int k = 1; k <= n->nadj; k++) {
+        const YGRAPHEDGE *e = n->adj[k];
+        if (words && e->data && compact_edge_from(e->data) != i) return false;
+        out_to.push_back(words && e->data ? compact_edge_to(e->data) : e->node2->number), out_w.push_back(e->weight);
+      }
+      for (int k = 1; k <= n->nback; k++) {
+        const YGRAPHEDGE *e = n->back[k];
+        if (words && e->data && compact_edge_to(e->data) != i) return false;
+        in_from.push_back(words && e->data ? compact_edge_from(e->data) : e->node1->number), in_w.push_back(e->weight);
+      }
       out_start[i + 1] = static_cast<int>(out_to.size()), in_start[i + 1] = static_cast<int>(in_from.size());
     }
+    return true;
   }
+
+ public:
   // The edges leaving (forward) or entering node n: [begin, end) of ends() and weights().
   int begin(int n, bool forward) const { return (forward ? out_start : in_start)[n]; }
   int end(int n, bool forward) const { return (forward ? out_start : in_start)[n + 1]; }
@@ -239,7 +268,36 @@ struct SlackEntry {
   int node;
   bool operator>(const SlackEntry &o) const { return slack != o.slack ? slack > o.slack : node > o.node; }
 };
-using SlackQueue = std::priority_queue<SlackEntry, std::vector<SlackEntry>, std::greater<SlackEntry>>;
+
+// The queue holds every node at the start and few after: the first
+// entries are sorted once and read in turn (a heap of a large graph's
+// nodes misses the cache at every level of every pop), the later ones
+// wait in a heap; the least of both comes first.
+class SlackQueue {
+ public:
+  void push(const SlackEntry &e) {
+    if (sealed_) later_.push(e);
+    else first_.push_back(e);
+  }
+  // The first entries are all in.
+  void seal() {
+    std::sort(first_.begin(), first_.end(), [](const SlackEntry &a, const SlackEntry &b) { return b > a; });
+    sealed_ = true;
+  }
+  bool empty() const { return next_ == first_.size() && later_.empty(); }
+  SlackEntry pop() {
+    if (next_ < first_.size() && (later_.empty() || later_.top() > first_[next_])) return first_[next_++];
+    SlackEntry e = later_.top();
+    later_.pop();
+    return e;
+  }
+
+ private:
+  std::vector<SlackEntry> first_;
+  size_t next_ = 0;
+  bool sealed_ = false;
+  std::priority_queue<SlackEntry, std::vector<SlackEntry>, std::greater<SlackEntry>> later_;
+};
 
 double slack_of(const ICCOMPACT *c, int dir, int n, double total) { return total - c->B[dir][n] - c->V[dir][n]; }
 
@@ -263,10 +321,10 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const EdgeIndex &gx, 
   LedgeRelaxer relax_v(c, dir, true, ix), relax_b(c, dir, false, ix);
   SlackQueue queue;
   for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, done, queue);
+  queue.seal();
   std::vector<int> chain, raised;
   while (!queue.empty()) {
-    SlackEntry top = queue.top();
-    queue.pop();
+    SlackEntry top = queue.pop();
     int q = top.node;
     if (done[q] || slack_of(c, dir, q, total) != top.slack) continue;
     double s = top.slack;
@@ -417,6 +475,29 @@ double ICcompact_yValue(ICCOMPACT *c, void *key) {
   return n ? c->V[DIR_Y][n->number] : 0;
 }
 
+// Stable by from number, counting each number: the numbers are those of
+// the graph's nodes, so the counts take no more room than the nodes.
+void LEDGESET::order() {
+  if (ordered_) return;
+  ordered_ = true;
+  int least = items_.front().first, most = least;
+  for (const value_type &v : items_) least = std::min(least, v.first), most = std::max(most, v.first);
+  std::vector<size_t> at(static_cast<size_t>(most - least) + 2, 0);
+  for (const value_type &v : items_) at[v.first - least + 1]++;
+  for (size_t k = 1; k < at.size(); k++) at[k] += at[k - 1];
+  std::vector<value_type> placed(items_.size());
+  for (const value_type &v : items_) placed[at[v.first - least]++] = v;
+  items_.swap(placed);
+}
+
+std::pair<LEDGESET::iterator, LEDGESET::iterator> LEDGESET::equal_range(int from) {
+  order();
+  auto key_less = [](const value_type &v, int k) { return v.first < k; };
+  auto less_key = [](int k, const value_type &v) { return k < v.first; };
+  iterator lo = std::lower_bound(items_.begin(), items_.end(), from, key_less);
+  return {lo, std::upper_bound(lo, items_.end(), from, less_key)};
+}
+
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to) {
   auto [lo, hi] = set->equal_range(from->number);
   for (auto it = lo; it != hi; ++it)
@@ -482,7 +563,7 @@ void ICcompact_addLeftEdge(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int d
     Ymessage_print(YMSG_ERROR, "ICcompact_addLeftEdge", "Left-edge constraints must be non-positive\n");
     return;
   }
-  c->ledges[dir]->add(from->number, LEFTEDGE{nullptr, from, to, weight});
+  c->ledges[dir]->add(from->number, LEFTEDGE{compact_edge_word(from->number, to->number), from, to, weight});
 }
 
 void ICcompact_addLeftEdgeByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight) {

@@ -196,6 +196,77 @@ TEST(TileBulk, BuiltWhereTheCountOfRectanglesLiesInARange) {
   Ytile_free(p);
 }
 
+// A few rectangles' solid strips found without a plane: those a painted
+// plane's walk over the area meets, in its order.  The rectangles are the
+// pieces that cutting holes out of a box leaves (disjoint, not merged),
+// or overlapping ones; the area cuts through them, holds them, or reaches
+// the plane's edge.
+TEST(TileBulk, WalkedStripsAsAPaintedPlaneWalksThem) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pos(0, 12), coin(0, 3);
+  auto solid_walk = [](const std::vector<YRECT> &rects, YRECT area) {
+    YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+    for (YRECT r : rects) {
+      YRECT c = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+      if (c.x1 < c.x2 && c.y1 < c.y2) Ytile_add(p, &c, reinterpret_cast<void *>(1));
+    }
+    std::vector<YRECT> out;
+    YRECT r;
+    for (YTILE *t = Ytile_enumerate(p, &area, nullptr); t; t = Ytile_enumerate(p, &area, t))
+      if (t->data) out.push_back((Ytile_rect(t, &r), r));
+    Ytile_free(p);
+    return out;
+  };
+  auto same = [](const std::vector<YRECT> &a, const std::vector<YRECT> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const YRECT &p, const YRECT &q) {
+      return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2;
+    });
+  };
+  int differing = 0, compared = 0;
+  std::vector<YRECT> rects, found;
+  for (int trial = 0; trial < 3000; trial++) {
+    rects.clear();
+    const int kind = coin(rng);
+    if (kind == 3) {
+      for (int i = 0, n = 2 + pos(rng) % 5; i < n; i++) {
+        double x = pos(rng), y = pos(rng);
+        rects.push_back({x, y, x + 1 + pos(rng) % 6, y + 1 + pos(rng) % 6});
+      }
+    } else {
+      rects.push_back({0, 0, 12, 12});
+      for (int cut = 0, n = 1 + pos(rng) % 6; cut < n; cut++) {
+        double x = pos(rng), y = pos(rng);
+        const YRECT c = {x, y, x + 1 + pos(rng) % 4, y + 1 + pos(rng) % 4};
+        std::vector<YRECT> left;
+        for (const YRECT &r : rects) {
+          if (!(c.x1 < r.x2 && r.x1 < c.x2 && c.y1 < r.y2 && r.y1 < c.y2)) {
+            left.push_back(r);
+            continue;
+          }
+          const double y1 = std::max(r.y1, c.y1), y2 = std::min(r.y2, c.y2);
+          if (r.y1 < c.y1) left.push_back({r.x1, r.y1, r.x2, c.y1});
+          if (c.y2 < r.y2) left.push_back({r.x1, c.y2, r.x2, r.y2});
+          if (r.x1 < c.x1) left.push_back({r.x1, y1, c.x1, y2});
+          if (c.x2 < r.x2) left.push_back({c.x2, y1, r.x2, y2});
+        }
+        rects.swap(left);
+      }
+    }
+    YRECT area = {0, 0, 12, 12};
+    if (kind == 1) area = {1.0 + pos(rng) % 4, 1.0 + pos(rng) % 4, 7.0 + pos(rng) % 6, 7.0 + pos(rng) % 6};
+    if (kind == 2) {
+      for (YRECT &r : rects) r.x1 = r.x1 == 0 ? -YTILE_MAX : r.x1, r.y2 = r.y2 == 12 ? YTILE_MAX : r.y2;
+      area = {-YTILE_MAX, -3, 20, YTILE_MAX};
+    }
+    Ytile_walked_strips(rects.data(), static_cast<long>(rects.size()), &area, found);
+    differing += !same(found, solid_walk(rects, area));
+    compared++;
+  }
+  EXPECT_EQ(differing, 0) << "of " << compared;
+  Ytile_walked_strips(nullptr, 0, nullptr, found);
+  EXPECT_TRUE(found.empty());
+}
+
 TEST(TileBulk, EdgeCases) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
   EXPECT_EQ(Ytile_add_many(p, nullptr, 0, nullptr), 0);

@@ -90,10 +90,7 @@ void append_group_nets(GrState *state) {
   }
   Yhash_free(state->group_nets);
   state->group_nets = nullptr;
-  if (net_group_tableG) Yhash_free(net_group_tableG);
-  net_group_tableG = Yhash_init_integer(4);
-  net_group_tableG->flags &= ~YHASH_UNIQUE;
-  for (int i = 1; i <= numnetsG; i++) Yhash_insert(net_group_tableG, word(rnet(i)->group), netarrayG[i]);
+  fill_net_group_table();
 }
 
 void choose_port(YGPIN *pin) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <tcl.h>
 
+#include <set>
 #include <vector>
 
 #include "planes.h"
@@ -29,6 +30,11 @@ void rebuild_database();
 void read_placement(const char *file);
 void group_net_names();
 int same_net_group(int a, int b);
+// net_group_tableG made again from the nets as they are.
+void fill_net_group_table();
+// Frees the nets with their pins and renumbers the rest; a name text that
+// pieces of one net share stays with the pieces left.
+void free_nets(const std::set<int> &nets);
 void build_boundary_filter();
 void filter_to_boundary();
 // The database hooks of the library and circuit readers.

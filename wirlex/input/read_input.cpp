@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,11 +131,7 @@ void rebuild_net_tables() {
   net_hash_tableG = Yhash_init(numnetsG + 1);
   net_hash_tableG->flags &= ~YHASH_UNIQUE;
   for (int i = 1; i <= numnetsG; i++) Yhash_insert(net_hash_tableG, netarrayG[i]->name, word(i));
-  if (!net_group_tableG) {
-    net_group_tableG = Yhash_init_integer(4);
-    net_group_tableG->flags &= ~YHASH_UNIQUE;
-  }
-  for (int i = 1; i <= numnetsG; i++) Yhash_insert(net_group_tableG, word(rnet(i)->group), netarrayG[i]);
+  fill_net_group_table();
 }
 
 // A piece that does not continue a run keeps its suffix as its group.
@@ -169,6 +167,35 @@ int same_net_group(int a, int b) {
   if (cb) return static_cast<size_t>(cb - nb) == strlen(na) && strncmp(na, nb, cb - nb) == 0;
   if (ca) return 0;
   return rnet(a)->group >= 1 && rnet(b)->group >= 1 && strcmp(na, nb) == 0;
+}
+
+void fill_net_group_table() {
+  if (net_group_tableG) Yhash_free(net_group_tableG);
+  net_group_tableG = Yhash_init_integer(4);
+  net_group_tableG->flags &= ~YHASH_UNIQUE;
+  for (int i = 1; i <= numnetsG; i++) Yhash_insert(net_group_tableG, word(rnet(i)->group), netarrayG[i]);
+}
+
+void free_nets(const std::set<int> &nets) {
+  const int count = numnetsG;
+  std::map<const char *, int> holders;  // name text -> nets carrying it
+  for (int n = 1; n <= count; n++)
+    if (netarrayG[n]) holders[netarrayG[n]->name]++;
+  bool freed = false;
+  for (int n : nets) {
+    if (n < 1 || n > count || !netarrayG[n]) continue;
+    YNET *net = netarrayG[n];
+    // A name text still carried by another piece stays with it.
+    if (--holders[net->name] > 0) {
+      Yhash_deleteItem(net_hash_tableG, net->name, word(n));
+      net->name = nullptr;
+    }
+    Ystructure_free_net(n, 1);
+    freed = true;
+  }
+  if (!freed) return;
+  Ystructure_index_nets(count, 1);
+  fill_net_group_table();
 }
 
 void group_net_names() {

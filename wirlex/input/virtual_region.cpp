@@ -387,11 +387,8 @@ void extract_row_pins(YINST *row, std::vector<RegionPin> *awaiting) {
   for (auto at = awaiting->begin(); at != awaiting->end();) {
     const YGPIN *pin = at->pin;
     const ExtractRecord *record = pin->net >= 1 && pin->net <= numnetsG ? ports.under(at->rects) : nullptr;
-    YGPIN *bound = nullptr;
-    if (record) {
-      std::string net = netarrayG[pin->net]->name, mpin = record->pin->name;
-      bound = Ystructure_signal_bind(net.c_str(), mpin.c_str());
-    }
+    // By the net's index: pieces of one net share its name.
+    YGPIN *bound = record ? Ystructure_signal_bind_net(pin->net, record->pin->name) : nullptr;
     if (!bound) {
       ++at;
       continue;
@@ -414,14 +411,10 @@ void remove_region_cells(YINST *region, YINST *top, YINST *bottom) {
     }
   }
   for (YINST *inst : cells) Ystructure_free_instance(inst, 1);
-  const int count = numnetsG;
-  bool freed = false;
+  std::set<int> pinless;
   for (int n : nets)
-    if (n >= 1 && n <= count && netarrayG[n] && !netarrayG[n]->pins) {
-      Ystructure_free_net(n, 1);
-      freed = true;
-    }
-  if (freed) Ystructure_index_nets(count, 1);
+    if (n >= 1 && n <= numnetsG && netarrayG[n] && !netarrayG[n]->pins) pinless.insert(n);
+  free_nets(pinless);
   Ystructure_instance_end();
 }
 

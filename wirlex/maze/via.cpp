@@ -466,25 +466,14 @@ struct ViaCentres {
 
 // The canonical pieces of a set of rectangles within `b` (the maximal strips a
 // merged tile plane holds), in the plane's walk order.
-std::vector<YRECT> merged_within(const std::vector<YRECT> &pieces, const YRECT &b) {
-  static YTILEPLANE *merged = _Ytile_init(nullptr, 0, 20, 0);
-  std::vector<YRECT> out;
-  // One rectangle is a single strip: no plane needed.
+void merged_within(const std::vector<YRECT> &pieces, const YRECT &b, std::vector<YRECT> &out) {
+  // One rectangle is a single strip.
   if (pieces.size() == 1) {
+    out.clear();
     if (YRECT r = intersect(pieces[0], b); proper(r)) out.push_back(r);
-    return out;
+    return;
   }
-  int painted = 0;
-  for (YRECT r : pieces) {
-    r = intersect(r, b);
-    if (proper(r)) Ytile_add(merged, &r, reinterpret_cast<void *>(1)), painted++;
-  }
-  if (!painted) return out;
-  YRECT walk = b, r;
-  for (YTILE *t = Ytile_enumerate(merged, &walk, nullptr); t; t = Ytile_enumerate(merged, &walk, t))
-    if (t->data) out.push_back((Ytile_rect(t, &r), r));
-  Ytile_empty(merged);
-  return out;
+  Ytile_walked_strips(pieces.data(), static_cast<long>(pieces.size()), &b, out);
 }
 
 // The largest piece (by area, the first on a tie) of what a carve left.
@@ -770,15 +759,17 @@ struct ViaTarget {
   bool reached;
 };
 
-// The tiles of z over the area that a via from the node may go to, each
-// with its overlap with the node's tile within the routing boundary; with
-// `unreached_only`, those the search has not reached yet (the prefilter's
-// choice, looked at first since most tiles under a node are reached).
-std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreached_only) {
-  std::vector<ViaTarget> out;
+// The tiles of z over the area that a via from the node may go to (into
+// `out`), each with its overlap with the node's tile within the routing
+// boundary; with `unreached_only`, those the search has not reached yet
+// (the prefilter's choice, looked at first since most tiles under a node
+// are reached).
+void via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreached_only, std::vector<ViaTarget> &out) {
+  out.clear();
   YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, z);
-  if (!plane) return out;
-  std::vector<YTILE *> tiles;
+  if (!plane) return;
+  static std::vector<YTILE *> tiles;  // kept with its room from node to node
+  tiles.clear();
   YRECT walk = area;
   for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) tiles.push_back(u);
   const bool prefilter = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited;
@@ -792,7 +783,6 @@ std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &
     Ytile_rect_orient(plane, u, &ur);
     out.push_back({u, c, intersect(node, ur), reached});
   }
-  return out;
 }
 
 // One via over the target tiles (with the prefilter, not those reached
@@ -843,7 +833,8 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   RouterVia *via = vias[1];
   // The orientation passes place the via over the reached tiles too.
   const bool oriented = count == 1 && !excluded(via) && t->via_orientation && (umodeG & UMODE_VIA_ORIENTATION);
-  const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area, !oriented);
+  static std::vector<ViaTarget> targets;  // kept with its room from node to node
+  via_targets(ctx, p, z, area, !oriented, targets);
   if (targets.empty()) return 0;
   search_walksG.active = true;
   struct EndWalks {
@@ -911,6 +902,7 @@ bool via_free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *v
   c.y = node->layer;
   c.z = z;
   c.on_y.pieces.assign(1, b);
+  c.z_blocks.clear();
   block_enclosure(c.y, b, net, enclosure_on(via, c.y), c.on_y);
   // The rules only take centres away (a stacking rule gives back only what
   // was free before it): once none is left, the rest are passed over.
@@ -956,9 +948,10 @@ void key_obstacles(PlacementKey &key, int layer, const YRECT &b, int net, const 
 // same centres: they are found once.
 bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, std::vector<YRECT> *regions) {
   auto find = [&] {
-    ViaCentres c;
+    // Kept from placement to placement, with the room their vectors took.
+    static ViaCentres c;
     if (!via_free_regions(node, b, net, z, via, c)) return false;
-    *regions = merged_within(c.on_z.pieces, b);
+    merged_within(c.on_z.pieces, b, *regions);
     return true;
   };
   PlacementUse &use = search_walksG.use;
@@ -1070,7 +1063,7 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
   }
   if (!valid_via(via, y, z)) return 0;
   YRECT b = *overlap;
-  std::vector<YRECT> regions;
+  static std::vector<YRECT> regions;  // kept with its room from placement to placement
   if (!free_regions(node, b, net, z, via, &regions)) return 0;
   // Other modes leave the free centres in z's temporary plane, where the
   // strap router places its vias.

@@ -81,7 +81,6 @@ extern SavedTile *save_tileG;  // 0-based, capacity save_tile_allocG
 extern int save_tile_allocG;
 
 void initialize_tile_database();
-YTILEPLANE *tile_plane(int kind, int layer);
 TILEDATA *tiledata(int flags, int layer, int net);
 YHASH *tiledata_table();  // the interning table, for statistics
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags);
@@ -317,6 +316,29 @@ struct RouterTech : TechSummary {
 
 // The router's view of techG.
 inline RouterTech *router_tech() { return static_cast<RouterTech *>(techG); }
+
+// A plane vector's plane of a layer (null where there is none); inline, as
+// the searches ask for planes at every step.
+inline YTILEPLANE *tile_plane(int kind, int layer) {
+  YTILEPLANE **v;
+  switch (kind) {
+    case PLANE_REAL: v = rtilesG; break;
+    case PLANE_REALROUTE: v = ntilesG; break;
+    case PLANE_CONTOUR: v = ctilesG; break;
+    case PLANE_LAZY: v = ltilesG; break;
+    case PLANE_TEMP: v = tmp_tilesG; break;
+    case PLANE_TEMP2: v = tmp2_tilesG; break;
+    case PLANE_VTEMP: v = vtmp_tilesG; break;
+    case PLANE_VTEMP2: v = vtmp2_tilesG; break;
+    case PLANE_VERIFY: v = verify_planesG; break;
+    case PLANE_WIRES: v = wiresG; break;
+    case PLANE_SPARE: v = otiles1G; break;
+    default: return nullptr;
+  }
+  RouterTech *t = router_tech();
+  if (!v || !t || layer < 1 || layer > t->nlayers) return nullptr;
+  return v[layer];
+}
 // The reservation mark of a routing layer (icreserve_layer), which the
 // channel router's layer assignment reads.
 inline int &reserved_layer_mark(int index) { return router_tech()->marks[index]; }

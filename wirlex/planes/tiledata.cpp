@@ -83,27 +83,6 @@ void initialize_tile_database() {
   if (!internG) make_intern_table(std::max(1000L, 6L * numnetsG));
 }
 
-YTILEPLANE *tile_plane(int kind, int layer) {
-  YTILEPLANE **v;
-  switch (kind) {
-    case PLANE_REAL: v = rtilesG; break;
-    case PLANE_REALROUTE: v = ntilesG; break;
-    case PLANE_CONTOUR: v = ctilesG; break;
-    case PLANE_LAZY: v = ltilesG; break;
-    case PLANE_TEMP: v = tmp_tilesG; break;
-    case PLANE_TEMP2: v = tmp2_tilesG; break;
-    case PLANE_VTEMP: v = vtmp_tilesG; break;
-    case PLANE_VTEMP2: v = vtmp2_tilesG; break;
-    case PLANE_VERIFY: v = verify_planesG; break;
-    case PLANE_WIRES: v = wiresG; break;
-    case PLANE_SPARE: v = otiles1G; break;
-    default: return nullptr;
-  }
-  RouterTech *t = router_tech();
-  if (!v || !t || layer < 1 || layer > t->nlayers) return nullptr;
-  return v[layer];
-}
-
 TILEDATA *tiledata(int flags, int layer, int net) {
   if (!internG) make_intern_table(1000);
   TILEDATA key = {net, static_cast<unsigned short>(flags), static_cast<unsigned short>(layer)};

@@ -2,6 +2,7 @@
 // removed from the planes, and every contour tile that their spacing cut
 // back is re-created from the neighbours that are still there.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <set>
 #include <tuple>
@@ -292,11 +293,15 @@ void repaint_one(const Repaint &rec, int net, bool own, int flags) {
 // first, since no paint in between frees any of its area.
 std::vector<const Repaint *> paints_of(const RepaintTree &tree) {
   struct Same {
+    // The coordinates' bits mixed in (both zeros alike, as they compare
+    // equal): the library's hash of a double is a byte hash, called per value.
     size_t operator()(const Repaint *r) const {
-      size_t h = std::hash<const void *>()(r->data);
-      for (double v : {r->repaint.x1, r->repaint.y1, r->repaint.x2, r->repaint.y2, r->source.x1, r->source.y1})
-        h = h * 1000003u ^ std::hash<double>()(v);
-      return h;
+      uint64_t h = reinterpret_cast<uintptr_t>(r->data);
+      for (double v : {r->repaint.x1, r->repaint.y1, r->repaint.x2, r->repaint.y2, r->source.x1, r->source.y1}) {
+        h = (h ^ (v == 0 ? 0 : std::bit_cast<uint64_t>(v))) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
+      }
+      return static_cast<size_t>(h);
     }
     bool operator()(const Repaint *a, const Repaint *b) const {
       auto key = [](const Repaint *r) {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "pins.h"
 #include "route.h"
 #include "rules.h"
 #include "timing.h"
@@ -187,23 +187,47 @@ void keep_design_shapes() {
   file_design_shapes();
 }
 
+// The switchbox's pins by the base name of their nets.
+using PinsByBase = std::unordered_map<std::string, std::vector<RouterGpin *>>;
+
+PinsByBase pins_by_base(YINST *inst) {
+  PinsByBase out;
+  for (YGPIN *g = inst->pins; g; g = g->next)
+    if (g->net >= 1 && g->net <= numnetsG && netarrayG[g->net])
+      out[base_name(netarrayG[g->net]->name)].push_back(rpin(g));
+  return out;
+}
+
+// The net a design shape is drawn under in the switchbox: for a net the box
+// routes, the piece whose pin meets the shape on its layer, else its first
+// piece there; any other shape keeps its own net.
+int piece_for(const PinsByBase &pins, const Shape &s) {
+  if (s.net < 1 || s.net > numnetsG || !netarrayG[s.net]) return s.net;
+  auto it = pins.find(base_name(netarrayG[s.net]->name));
+  if (it == pins.end()) return s.net;
+  for (const RouterGpin *p : it->second)
+    for (int i = 1; i <= p->ntiles; i++) {
+      const PinTile &t = p->tiles[i];
+      if (t.data && t.data->layer == s.layer && pin_rect_gap(t.rect, s.rect) == 0) return p->net;
+    }
+  return it->second.front()->net;
+}
+
 // The switchbox's surroundings: the design's shapes inside it, as the
-// routing of the whole design would find them, leaving out the nets it
-// routes (its pins stand for them there), and keep-ins all round outside
-// it, so that no route leaves the box, through a side pin's gap in its
-// frame either.
+// routing of the whole design would find them, and keep-ins all round
+// outside it, so that no route leaves the box, through a side pin's gap in
+// its frame either.  A shape of a net the box routes is drawn under the
+// piece the box routes of it: the other nets keep clear of it and the
+// piece reaches its pin through it.
 void draw_surroundings(YINST *inst) {
-  std::unordered_set<std::string> own;
-  for (YGPIN *p = inst->pins; p; p = p->next)
-    if (p->net >= 1 && p->net <= numnetsG && netarrayG[p->net]) own.insert(base_name(netarrayG[p->net]->name));
+  const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
   for (int i : shapes_near(l, b, r, t)) {
     const Shape &s = designS[static_cast<size_t>(i)];
     YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
     if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
-    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && own.count(base_name(netarrayG[s.net]->name))) continue;
-    tile_create(PLANE_REAL, s.layer, &c, s.net, s.flags);
+    tile_create(PLANE_REAL, s.layer, &c, piece_for(pins, s), s.flags);
   }
   const double w = 10 * router_tech()->pitch[1];
   const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};

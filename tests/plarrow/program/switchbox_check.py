@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the switchbox cells in the detail router's input files
-(groute/output: zorvex.lib, zorvex.ckt, zorvex.con, <design>.par).
+(groute/output: zorvex.lib, zorvex.ckt, zorvex.con, <design>.par and the
+placement <design>.pl2).
 
 Every side pin of a switchbox "SBOX:R<n>" must find its partner: a pin of
 the same net on the same layer in the switchbox across that side, at the
@@ -8,9 +9,15 @@ same crossing coordinate.  Side pins of one side and layer keep the
 layer's spacing between them and from the side's ends.
 
 A side crossed by more nets than its span has room for is counted as full
-and not judged for spacing.  Prints "boxes B side_pins S partners P
-unpaired U full_sides F crowded C lone L necks N" and one line per fault; exit status 1
-when a fault was found.
+and not judged for spacing.
+
+The pieces "<net>:<n>" of a net, joined by their partner pins and by the
+cells whose pins of the net hold their route ends, make one whole: a net
+cut into several parts is split.
+
+Prints "boxes B side_pins S partners P unpaired U full_sides F crowded C
+lone L necks N split T" and one line per fault; exit status 1 when a fault
+was found.
 """
 import re
 import sys
@@ -69,6 +76,23 @@ def read_circuit(path):
     return insts
 
 
+def read_cells(ckt_path, pl2_path):
+    """The placed cells (no switchbox): name -> (box, nets of their pins)."""
+    nets, inst = defaultdict(set), None
+    for line in open(ckt_path):
+        w = line.split()
+        if w and w[0] == "INSTANCE":
+            inst = None if re.fullmatch(r"S\d+", w[1]) else w[1]
+        elif inst:
+            nets[inst].update(net for net, _ in re.findall(r"\((\S+) (\S+)\)", line))
+    cells = {}
+    for line in open(pl2_path):
+        w = line.split()
+        if len(w) >= 7 and w[0] in nets:
+            cells[w[0]] = (tuple(float(v) for v in w[3:7]), nets[w[0]])
+    return cells
+
+
 def read_fixed(path):
     fixed = {}
     for m in re.finditer(r"FIXED (S\d+)\s+\((-?[\d.]+) (-?[\d.]+)\) CELL_ORIGIN L B", open(path).read()):
@@ -103,7 +127,7 @@ def main(folder, design):
             if side not in ("left", "right", "bottom", "top"):
                 if re.fullmatch(r"P\d+", name) and name in binds:
                     ends.append((inst, layer, binds[name].rsplit(":", 1)[0],
-                                 (b[0] + b[2]) / 2 + dx, (b[1] + b[3]) / 2 + dy))
+                                 (b[0] + b[2]) / 2 + dx, (b[1] + b[3]) / 2 + dy, binds[name]))
                 continue
             net = binds.get(name)
             if net is None:
@@ -116,6 +140,7 @@ def main(folder, design):
         by_side[(p[0], p[2], p[3])].append(p)
     partners = 0
     partner = {}
+    joined = []  # pairs of pieces a crossing joins
     opposite = {"right": "left", "left": "right", "top": "bottom", "bottom": "top"}
     index = defaultdict(list)
     for p in pins:
@@ -134,6 +159,7 @@ def main(folder, design):
             if abs(qedge - edge) < eps and abs(qcoord - coord) < eps:
                 found = True
                 partner[key] = (q[0], q[2], layer)
+                joined.append((insts[inst][1][name], insts[q[0]][1][q[1]]))
                 break
         if found:
             partners += 1
@@ -186,13 +212,39 @@ def main(folder, design):
     # the layer's width.  (At a row's ends, left and right, the end cells'
     # shapes may leave a crossing no other room; those are not judged.)
     necks = 0
-    for inst, layer, net, x, y in ends:
+    for inst, layer, net, x, y, _ in ends:
         for q in index[("bottom", layer, net)] + index[("top", layer, net)]:
             if q[0] == inst and eps < abs(q[5] - x) < width.get(layer, 0) - eps:
                 necks += 1
                 faults.append("%s %s crossing %s of %s %.5f off its route end" % (inst, layer, q[1], net, abs(q[5] - x)))
-    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d"
-          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks))
+    # The parts of each net's cut.
+    up = {}
+    def find(a):
+        up.setdefault(a, a)
+        while up[a] != a:
+            up[a] = up[up[a]]
+            a = up[a]
+        return a
+    for a, b in joined:
+        up[find(a)] = find(b)
+    cells = read_cells(folder + "/zorvex.ckt", "%s/%s.pl2" % (folder, design))
+    rows = defaultdict(list)  # cells by the whole microns their heights cover
+    for cell, ((x1, y1, x2, y2), nets) in cells.items():
+        for at in range(int(y1), int(y2) + 1):
+            rows[at].append((x1, y1, x2, y2, nets, cell))
+    for inst, layer, net, x, y, piece in ends:
+        for at in {int(y - eps), int(y + eps)}:
+            for x1, y1, x2, y2, nets, cell in rows[at]:
+                if net in nets and x1 - eps <= x <= x2 + eps and y1 - eps <= y <= y2 + eps:
+                    up[find(piece)] = find((cell, net))
+    parts = defaultdict(set)
+    for net in pins_of:
+        parts[net.rsplit(":", 1)[0]].add(find(net))
+    split = sorted(net for net, roots in parts.items() if len(roots) > 1)
+    for net in split:
+        faults.append("net %s cut in %d parts" % (net, len(parts[net])))
+    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d split %d"
+          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks, len(split)))
     for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
         print(f)
     return 1 if faults else 0

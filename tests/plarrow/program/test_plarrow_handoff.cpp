@@ -285,6 +285,32 @@ TEST_F(PlarrowHandoff, TheDetailRouterReadsTheHandoffInTheRouteFolder) {
   EXPECT_THAT(r.out, HasSubstr("icdetail=0\n"));
   EXPECT_TRUE(exists("route/chip.rte"));
 }
+
+// The real detail router reads the hand-off of two rows with a virtual
+// region between them and routes it to the end.  The V cell's pins are
+// crossings of the channel's sides, on no row port: they are reported, and
+// the region and the row cells give way to the two row instances.  The
+// nets left without pins go: a:3 and b:3 share their name with the pieces
+// of a and b that the switchboxes keep.
+TEST_F(PlarrowHandoff, TheDetailRouterReadsAVirtualRegionsHandoff) {
+  auto r = two_rows_cut("INV", "INV");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/routing", dir.file("route")});
+  ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+  for (const char *e : {"lib", "ckt", "con"})
+    ztest::run({"/bin/ln", "-s", std::string("../groute/cut/zorvex.") + e, std::string("route/chip.") + e}, {}, dir.path());
+  ztest::run({"/bin/ln", "-s", "../groute/cut/chip.par", "route/chip.par"}, {}, dir.path());
+  auto w = ztest::run({WIRLEX, "-v", "chip"}, {{"ICDIR", icdir}}, dir.file("route"));
+  const std::string said = w.out + w.err;
+  EXPECT_EQ(w.status, 0) << said;
+  EXPECT_THAT(said, Not(HasSubstr("corrupted")));
+  EXPECT_THAT(said, HasSubstr("[extraction_errors]:4 extractions error found.\n"));
+  for (const char *pin : {"bottom:1", "bottom:2", "top:1", "top:2"})
+    EXPECT_THAT(said, HasSubstr(std::string("inst:V3 model:VREGION:R3 mpin:") + pin + " port:" + pin + "\n"));
+  EXPECT_THAT(said, HasSubstr("[icoutput]:Outputting routing to chip.rte...\n"));
+  EXPECT_THAT(file("route/chip.rte"), HasSubstr("COMPONENTS 2 ;\n  - ICrow_B ICrow_B + PLACED ( 0 0 ) N ;\n"
+                                                "  - ICrow_T ICrow_T + PLACED ( 0 8000 ) N ;\n"));
+}
 #endif
 
 }  // namespace

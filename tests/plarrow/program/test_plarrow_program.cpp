@@ -1006,8 +1006,10 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
 // rows, meet boxes at corners, run along a channel from a pad strip and
 // join two boxes beside each other through one; every one goes round in
 // the boxes, so no switchbox piece is left with one pin and no crossing
-// lies in a side's margin.
-TEST_F(PlarrowTranslated, GcdsRoadCutLeavesNoSwitchboxPieceWithOnePin) {
+// lies in a side's margin.  Routes ending at the feeds over the cells, in
+// the rows on either side, keep the rows between their pieces: every
+// net's pieces join into one.
+TEST_F(PlarrowTranslated, GcdsRoadCutJoinsEveryNetAndLeavesNoPieceWithOnePin) {
   gcd();
   // The road's feed has its top port at the row's top.
   std::string lib = file("gcd.lib");
@@ -1022,6 +1024,7 @@ TEST_F(PlarrowTranslated, GcdsRoadCutLeavesNoSwitchboxPieceWithOnePin) {
   EXPECT_EQ(c.status, 0) << c.out << c.err;
   EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
   EXPECT_THAT(c.out, HasSubstr(" crowded 0 lone 0 ")) << c.out;
+  EXPECT_THAT(c.out, HasSubstr(" split 0\n")) << c.out;
 }
 
 // A block whose DEF pins sit on the die's edge, a core well inside it: the
@@ -1713,6 +1716,41 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
     EXPECT_GT(count_after(check.out, " routed "), 50) << check.out;
     EXPECT_GT(count_after(check.out, " pins "), 10) << check.out;
     EXPECT_EQ(count_after(check.out, " pin_components "), 1) << check.out;
+  }
+}
+
+// Two-pin nets on the region graphs of gcd and the ISPD 2018 sample, each
+// end given a port box in its region, judged by an exhaustive search of the
+// same graph with the same step costs (tests/tools/maze_oracle.py, scipy's
+// Dijkstra over region nodes and reach boxes).  With the layers' wrong-way
+// and extra factors at 0, as the router runs, every search finds the
+// cheapest path.  With them on, a search may end above the cheapest: a
+// node at a region-graph node is kept only when its key beats every other
+// there, though its reach box might lead on more cheaply; it never ends
+// below it.  Either way the path, stepped again outside, costs what the
+// search said, and every entry and exit point lies inside its region.
+TEST_F(PlarrowTranslated, MazeSearchesCostWhatAnExhaustiveSearchFinds) {
+  for (const char *name : {"gcd", "ispd"}) {
+    SCOPED_TRACE(name);
+    auto r = probe_pass(name, "probe_maze_costs 30 0 0 2 0.5", "maze.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("segment out of")));
+    auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_oracle.py",
+                             dir.file("maze.txt")});
+    ASSERT_EQ(check.status, 0) << check.err;
+    std::cout << name << ": " << check.out;
+    const size_t on = check.out.find("costs 2 0.5 ");
+    ASSERT_NE(on, std::string::npos) << check.out;
+    const std::string off = check.out.substr(0, on), factors = check.out.substr(on);
+    for (const std::string &line : {off, factors}) {
+      EXPECT_EQ(count_after(line, " pairs "), 30) << check.out;
+      EXPECT_GT(count_after(line, " routed "), 20) << check.out;
+      EXPECT_EQ(count_after(line, " below "), 0) << check.out;
+      EXPECT_EQ(count_after(line, " mismatch "), count_after(line, " above ")) << check.out;
+      EXPECT_EQ(count_after(line, " retraced "), 0) << check.out;
+      EXPECT_EQ(count_after(line, " outside "), 0) << check.out;
+    }
+    EXPECT_EQ(count_after(off, " mismatch "), 0) << check.out;
   }
 }
 

@@ -86,6 +86,27 @@ TEST(Compactor, SlackMovesAChainInEqualSteps) {
   }
 }
 
+// The solver reads the ends of edges and left edges from the numbers they
+// were made with; once a node is deleted those are out of date, and the
+// positions still follow the edges as they now are.
+TEST(Compactor, PositionsFollowTheEdgesAfterANodeIsDeleted) {
+  Plane p;
+  for (int i = 0; i < 3; i++) p.add(10 * i, 0, 10 * i + 10, 10);
+  ICCOMPACT *c = ICcompact_build_fixed(p.plane, nullptr, nullptr, nullptr, 2, 0);
+  YGRAPH *g = c->graph[DIR_X];
+  YGRAPHNODE *a = Plane::node(c, DIR_X, 1), *b = Plane::node(c, DIR_X, 2), *z = Plane::node(c, DIR_X, 3);
+  ICcompact_addLeftEdge(c, z, a, DIR_X, -5);  // a no more than 5 left of z
+  Ygraph_nodeDelete(g, b, nullptr, nullptr);
+  Ygraph_edgeInsertByNodes(g, nullptr, 0, a, z);
+  Ygraph_edgeInsertByNodes(g, nullptr, 20, c->source[DIR_X], z);
+  ICcompact_nodeWeight(a, 5);
+  ICcompact_nodeWeight(z, 3);
+  EXPECT_EQ(ICcompact_x(c, 0), 25.0);
+  EXPECT_EQ(ICcompact_ValueByNode(c, a, DIR_X), 17.0);
+  EXPECT_EQ(ICcompact_ValueByNode(c, z, DIR_X), 22.0);
+  ICcompact_free(c);
+}
+
 struct GraphCase {
   std::string name;
   int n = 0;
@@ -216,7 +237,9 @@ int region_of_type(int type, int nth) {
 
 // A direction's left edges are kept by from number and, among equal
 // numbers, in the order they were added, whether an edge lands right
-// after the last one added (no search) or anywhere else.
+// after the last one added or anywhere else, and whether the set is
+// first read by a lookup of one number or by a walk over all of them,
+// before or after more edges come.
 TEST(Compactor, LeftEdgesKeepTheOrderTheyWereAddedInAmongEqualFromNodes) {
   const std::vector<std::vector<int>> orders = {
       {1, 1, 2, 2, 3},           // each right after the last
@@ -226,14 +249,34 @@ TEST(Compactor, LeftEdgesKeepTheOrderTheyWereAddedInAmongEqualFromNodes) {
   };
   for (const auto &from : orders) {
     LEDGESET set;
-    for (size_t i = 0; i < from.size(); i++)
-      set.add(from[i], LEFTEDGE{reinterpret_cast<void *>(i + 1), nullptr, nullptr, 0});
     std::vector<std::pair<int, size_t>> want;
-    for (size_t i = 0; i < from.size(); i++) want.emplace_back(from[i], i + 1);
-    std::stable_sort(want.begin(), want.end(), [](auto &a, auto &b) { return a.first < b.first; });
-    std::vector<std::pair<int, size_t>> got;
-    for (const auto &[n, e] : set) got.emplace_back(n, reinterpret_cast<size_t>(e.data));
-    EXPECT_EQ(got, want);
+    auto add = [&](int n) {
+      want.emplace_back(n, want.size() + 1);
+      set.add(n, LEFTEDGE{reinterpret_cast<void *>(want.size()), nullptr, nullptr, 0});
+    };
+    auto expect_lookups = [&] {
+      for (int n = 0; n <= 6; n++) {
+        std::vector<size_t> in_order, got;
+        for (auto [m, i] : want)
+          if (m == n) in_order.push_back(i);
+        auto [lo, hi] = set.equal_range(n);
+        for (auto it = lo; it != hi; ++it) got.push_back(reinterpret_cast<size_t>(it->second.data));
+        EXPECT_EQ(got, in_order) << "from number " << n;
+      }
+    };
+    auto expect_walk = [&] {
+      std::vector<std::pair<int, size_t>> sorted = want, got;
+      std::stable_sort(sorted.begin(), sorted.end(), [](auto &a, auto &b) { return a.first < b.first; });
+      for (const auto &[n, e] : set) got.emplace_back(n, reinterpret_cast<size_t>(e.data));
+      EXPECT_EQ(got, sorted);
+    };
+    for (int n : from) add(n);
+    expect_lookups();
+    add(from.back() - 1), add(from.front());
+    expect_walk();
+    add(2);
+    expect_lookups();
+    expect_walk();
   }
 }
 

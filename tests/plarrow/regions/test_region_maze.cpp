@@ -205,10 +205,6 @@ TEST(RegionMaze, DisconnectedGraphFailsWithTheExpansionReport) {
   EXPECT_EQ(Ydset_parent_size(rgraphG->graph->required), 2);
 }
 
-// Searches that stop: the expansion limit (regions x layers) on a grid
-// whose target has no edges, and the iteration guard (twice the pins, here
-// none); each leaves the groups and the pins' links as they were, and the
-// guard's second message has no routine.
 // A pad region holding none of the net's pins lies straight between its
 // two pins. With preferred directions enforced the route goes round it;
 // in over-the-cell mode no layer enforces them and the route crosses it.
@@ -231,6 +227,11 @@ TEST(RegionMaze, PadRegionIsCrossedOnlyInOverTheCellMode) {
   maze_costsG.clear();
 }
 
+// Searches that stop: the expansion limit (regions x layers) on a grid
+// whose target has no edges leaves the groups and the pins' links as they
+// were; the iteration guard (twice the pins, here none) is asked after an
+// iteration's route is made and joined, so that one join stays, and its
+// second message has no routine.
 TEST(RegionMaze, LimitAndGuardStopTheRoute) {
   {
     MazeGrid g(8, 8, 2);
@@ -259,6 +260,7 @@ TEST(RegionMaze, LimitAndGuardStopTheRoute) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("]:Sometimes"), std::string::npos) << out;
+    EXPECT_EQ(Ydset_parent_size(rgraphG->graph->required), 2);
   }
 }
 

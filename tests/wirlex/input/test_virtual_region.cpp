@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "design_fixture.h"
 #include "input_seams.h"
 #include "rules.h"
+#include "satime_graph.h"
 #include "yrect_extract.h"
 
 namespace test_virtual_region {
@@ -65,21 +67,24 @@ const char *kPl1 =
 double U(double microns) { return Yscale_in(microns); }
 double M(double internal) { return internal / Yscale_in(1); }
 
+// Reads the library with the circuit and placement given, once a program.
+void load(const std::string &ckt, const std::string &pl1) {
+  if (fixture::dir) return;
+  ztest::TempDir src;
+  ztest::write_file(src.file("d.lib"), kLib);
+  ztest::write_file(src.file("d.ckt"), ckt);
+  ztest::write_file(src.file("d.pl1"), pl1);
+  fixture::load(std::string(TEST_DATA_DIR) + "/wirlex/tech3.par",
+                {{src.file("d.lib"), "lib"}, {src.file("d.ckt"), "ckt"}, {src.file("d.pl1"), "pl1"}},
+                // Mirror flags left set by some other transform: the rows
+                // must not take them.
+                [] { Ytrans_xflagG = Ytrans_yflagG = 1; });
+  Ytrans_xflagG = Ytrans_yflagG = 0;
+}
+
 class VirtualRegion : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (fixture::dir) return;
-    ztest::TempDir src;
-    ztest::write_file(src.file("d.lib"), kLib);
-    ztest::write_file(src.file("d.ckt"), kCkt);
-    ztest::write_file(src.file("d.pl1"), kPl1);
-    fixture::load(std::string(TEST_DATA_DIR) + "/wirlex/tech3.par",
-                  {{src.file("d.lib"), "lib"}, {src.file("d.ckt"), "ckt"}, {src.file("d.pl1"), "pl1"}},
-                  // Mirror flags left set by some other transform: the rows
-                  // must not take them.
-                  [] { Ytrans_xflagG = Ytrans_yflagG = 1; });
-    Ytrans_xflagG = Ytrans_yflagG = 0;
-  }
+  static void SetUpTestSuite() { load(kCkt, kPl1); }
   static YMPIN *row_pin(YINST *row, const std::string &name) {
     for (YMPIN *p = row->model->pins; p; p = p->next)
       if (name == p->name) return p;
@@ -243,6 +248,66 @@ TEST_F(VirtualRegion, LeftoverAndMalformedRegionPinsAreReported) {
   EXPECT_EQ(fixture::count("inst:r model:R mpin:P4 port:P4\n"), 1);
   EXPECT_EQ(fixture::count("inst:r model:R mpin:P5 port:P5\n"), 1);
   EXPECT_EQ(fixture::count("There were no virtual pin extraction errors detected.\n"), 0);
+}
+
+// The same region over nets in pieces, which share their net's name: c2:1
+// and c2:2 both lose their pins with the cells, n4:1 with the region while
+// n4:2 keeps h2's pin, and the region pin P1 is on n1:1 while h1 is on n1:2.
+const char *kPieces =
+    "CIRCUIT d\n"
+    "INSTANCE b1 C ( c1 A ) ( c2:1 B )\n"
+    "INSTANCE b2 C ( c1 A )\n"
+    "INSTANCE b3 C ( c2:2 A )\n"
+    "INSTANCE t1 C ( c3 A )\n"
+    "INSTANCE t2 C ( c3 A )\n"
+    "INSTANCE t3 C\n"
+    "INSTANCE h1 H ( n1:2 I )\n"
+    "INSTANCE h2 H ( n4:2 I )\n"
+    "INSTANCE r R ( n1:1 P1 ) ( n2 P2 ) ( n3 P3 ) ( n4:1 P4 ) ( n5 P5 )\n"
+    "ENDCIRCUIT\n";
+
+class VirtualRegionPieces : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { load(kPieces, std::string(kPl1) + "h2 30 0 36 6 0 0\n"); }
+};
+
+// The row pin goes to the region pin's own piece, drawn as that piece's
+// tiles; the freed pieces take neither the name of the pieces left nor a
+// place in the group table with them.
+TEST_F(VirtualRegionPieces, TheRowPinJoinsTheRegionPinsPieceAndThePiecesLeftKeepTheirName) {
+  auto net_of = [](const char *inst, const char *pin) -> YNET * {
+    for (int i = 1; i <= numnetsG; i++)
+      for (YGPIN *g = netarrayG[i]->pins; g; g = g->netnext)
+        if (std::string(g->inst->name) == inst && std::string(g->mpin->name) == pin) return netarrayG[i];
+    return nullptr;
+  };
+  YNET *row = net_of("ICrow_B", "b1:A"), *h1 = net_of("h1", "I"), *h2 = net_of("h2", "I");
+  ASSERT_TRUE(row && h1 && h2);
+  struct Case {
+    YNET *net;
+    const char *name;
+    int group, pins;
+  };
+  for (const Case &c : {Case{row, "n1", 1, 1}, Case{h1, "n1", 2, 1}, Case{h2, "n4", 2, 1}}) {
+    EXPECT_STREQ(c.net->name, c.name);
+    EXPECT_EQ(rnet(c.net)->group, c.group) << c.name;
+    int pins = 0;
+    for (YGPIN *g = c.net->pins; g; g = g->netnext) pins++;
+    EXPECT_EQ(pins, c.pins) << c.name;
+  }
+  int named_n1 = 0;
+  for (int i = 1; i <= numnetsG; i++) {
+    named_n1 += std::string(netarrayG[i]->name) == "n1";
+    EXPECT_NE(netarrayG[i]->name[0], 'c') << netarrayG[i]->name;
+  }
+  EXPECT_EQ(named_n1, 2);
+  YTILE *t = Ytile_find(rtilesG[router_tech()->layer_index[Yreadpar_layer2id("M1")]], U(0.4), U(1.2));
+  ASSERT_TRUE(t && t->data);
+  EXPECT_EQ(static_cast<TILEDATA *>(t->data)->net, row->index);
+  std::set<YNET *> live(netarrayG + 1, netarrayG + numnetsG + 1), grouped;
+  for (void *d = Yhash_enumerate(net_group_tableG, 1); d; d = Yhash_enumerate(net_group_tableG, 0))
+    grouped.insert(static_cast<YNET *>(d));
+  EXPECT_EQ(grouped, live);
 }
 
 }  // namespace

@@ -31,6 +31,40 @@ class Switchbox : public ::testing::Test {
   }
 };
 
+// A box's pins are points; the metal of the cells' pins inside it stays
+// there, under the box's piece of the pin's net, for the other nets to keep
+// clear of.  (Runs before the next test: the box keeps the design's shapes
+// as the first switchbox found them.)
+TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
+  YINST *u1 = Ystructure_inst_find("u1");
+  ASSERT_NE(u1, nullptr);
+  int saved_type = u1->model->type;
+  u1->model->type = YMODEL_SWITCHBOX;
+  int a1 = 0, a2 = 0;
+  for (int i = 1; i <= numnetsG; i++)
+    if (std::string(netarrayG[i]->name) == "a") (a1 ? a2 : a1) = i;
+  ASSERT_NE(a2, 0);
+  const int b = SAtime_net_index("b"), layer = rpin(u1->pins)->tiles[1].data->layer;
+  // u1 routes a:1 and b; a shape of a:2 (the other piece of a), one of b and
+  // one of d (which u1 does not route) inside u1, clear of its pins.
+  struct Case {
+    int net, want;
+    YRECT shape;
+  } cases[] = {{a2, a1, {U(0.9), U(2.0), U(1.1), U(2.3)}},
+               {b, b, {U(0.9), U(2.5), U(1.1), U(2.8)}},
+               {SAtime_net_index("d"), SAtime_net_index("d"), {U(0.9), U(3.0), U(1.1), U(3.3)}}};
+  for (Case &c : cases) tile_create(PLANE_REAL, layer, &c.shape, c.net, TD_PIN);
+  switchbox_init();
+  ASSERT_EQ(switchbox_prep(u1), 0);
+  for (const Case &c : cases) {
+    TILEDATA *d = at(layer, (c.shape.x1 + c.shape.x2) / 2, (c.shape.y1 + c.shape.y2) / 2);
+    ASSERT_NE(d, nullptr) << c.net;
+    EXPECT_EQ(d->net, c.want) << c.net;
+  }
+  switchbox_save(u1);
+  u1->model->type = saved_type;
+}
+
 TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
   YINST *u1 = Ystructure_inst_find("u1"), *u3 = Ystructure_inst_find("u3");
   ASSERT_NE(u1, nullptr);

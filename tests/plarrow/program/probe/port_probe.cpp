@@ -26,6 +26,7 @@
 #include "yrow.h"
 #include "rules.h"
 #include "yscale.h"
+#include "ytechno.h"
 
 namespace {
 
@@ -244,6 +245,34 @@ int trees_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// The searches' random numbers: one sequence from 66 on.
+struct Draws {
+  unsigned seed = 66;
+  unsigned operator()() { return (seed = seed * 1103515245u + 12345u) >> 8; }
+};
+
+// A region-graph node made one end of a search of net 1, a required node
+// of a group of its own: it holds the pin `*pin` (then the next of the
+// net's pins) with the port box given.
+void search_end(YGRAPH *g, RNODE *n, YGPIN **pin, const double *box) {
+  std::copy(box, box + 4, n->box);
+  n->search_stamp = search_stamp();
+  n->pin = *pin, n->pin_stamp = pin_stamp();
+  n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
+  if ((*pin)->netnext) *pin = (*pin)->netnext;
+  Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
+}
+
+// Draws the two ends of the next search among the nodes and opens the
+// search with no required node; false when both draws give one node.
+bool next_pair(YGRAPH *g, const std::vector<RNODE *> &nodes, Draws &next, RNODE **a, RNODE **b) {
+  *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
+  if (*a == *b) return false;
+  rgraph_new_search();
+  Ygraph_clearRequired(g);
+  return true;
+}
+
 // probe_engine PAIRS: the first trees counted into the region densities and
 // optimised by switching (the program prints its track verification), then
 // the region graph as "edge A B" lines of node numbers (layer + layers x
@@ -275,28 +304,110 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   std::vector<RNODE *> nodes;
   for (RNODE &n : rgraphG->nodes)
     if (n.gnode && n.region) nodes.push_back(&n);
-  unsigned seed = 66;
-  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  Draws next;
   for (int i = 0; i < pairs && nodes.size() > 1; i++) {
-    RNODE *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
-    if (a == b) continue;
-    rgraph_new_search();
-    Ygraph_clearRequired(g);
-    // Each end holds one of net 1's first two pins: the path found
-    // becomes a segment between them.
+    RNODE *a, *b;
+    if (!next_pair(g, nodes, next, &a, &b)) continue;
+    // Each end holds one of net 1's first two pins, its region its port
+    // box: the path found becomes a segment between them.
     YGPIN *pin = netarrayG[1]->pins;
     for (RNODE *n : {a, b}) {
       const RREGION *r = regionsG[n->region];
-      n->box[0] = r->x1, n->box[1] = r->y1, n->box[2] = r->x2, n->box[3] = r->y2;
-      n->search_stamp = search_stamp();
-      n->pin = pin, n->pin_stamp = pin_stamp();
-      n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
-      if (pin->netnext) pin = pin->netnext;
-      Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
+      const double box[4] = {r->x1, r->y1, r->x2, r->y2};
+      search_end(g, n, &pin, box);
     }
     const int result = maze_steiner_route(g, 1, nullptr, nullptr);
     out += "pair " + std::to_string(a - rgraphG->nodes.data()) + " " + std::to_string(b - rgraphG->nodes.data()) + " " +
            std::to_string(result) + "\n";
+  }
+  free_steiner_trees();
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_maze_costs PAIRS [K M]...: the searches of two-pin nets on the
+// region graph laid open for an outside shortest-path check.  The graph:
+// "via V", "layer L DIRECTION PITCH FLAG" (FLAG: preferred direction
+// enforced), "node N REGION LAYER x1 y1 x2 y2" (the region's box), "edge A
+// B", and "barred A B" for every move the search may not make (into or out
+// of a macro or pad region on an enforced layer; the pairs' ends lie
+// elsewhere, so the set is the same for all).  Then, for every cost
+// setting (the wrong-way and extra factors K and M of every layer; 0 0
+// when none is given), "costs K M" and PAIRS searches between random
+// nodes, each end given a random port box in its region: "pair A B RESULT
+// COST" (COST the search's path cost), "port N x1 y1 x2 y2" for both ends
+// and the path from the goal end, "step N VIA ENTRYX ENTRYY EXITX EXITY".
+int maze_costs_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 0;
+  std::vector<std::pair<double, double>> settings;
+  for (int i = 2; i + 1 < argc; i += 2) settings.push_back({std::atof(argv[i]), std::atof(argv[i + 1])});
+  if (settings.empty()) settings.push_back({0, 0});
+  compact_init();
+  setup_routing_regions();
+  steiner();
+  setup_region_grid();
+  initialize_gr_cost();
+  YGRAPH *g = rgraphG->graph;
+  auto number = [](const RNODE *n) { return std::to_string(n - rgraphG->nodes.data()); };
+  auto text = [](double v) {
+    char b[32];
+    snprintf(b, sizeof b, " %.17g", v);
+    return std::string(b);
+  };
+  auto hard = [](const RNODE *n) {
+    const int type = regionsG[n->region]->type;
+    return type == REGION_MACRO || type == REGION_PAD;
+  };
+  const int layers = region_layers();
+  const bool enforced = !(rmodeG & 0x200);
+  std::string out = "via" + text(via_costG) + "\n";
+  for (int l = 1; l <= layers; l++)
+    out += "layer " + std::to_string(l) + " " + std::to_string(techG->direction[l]) + text(techG->pitch[l]) + " " +
+           std::to_string(enforced) + "\n";
+  std::vector<RNODE *> nodes;
+  for (RNODE &n : rgraphG->nodes) {
+    if (!n.gnode || !n.region) continue;
+    const RREGION *r = regionsG[n.region];
+    out += "node " + number(&n) + " " + std::to_string(n.region) + " " + std::to_string(n.layer) + text(r->x1) +
+           text(r->y1) + text(r->x2) + text(r->y2) + "\n";
+    if (!hard(&n)) nodes.push_back(&n);
+  }
+  rgraph_new_search();
+  for (int i = 1; i <= g->num_edges; i++) {
+    auto *a = static_cast<RNODE *>(g->edges[i]->node1->data), *b = static_cast<RNODE *>(g->edges[i]->node2->data);
+    out += "edge " + number(a) + " " + number(b) + "\n";
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
+      if (from->region != to->region && enforced && invalid_graph_edge(from, to))
+        out += "barred " + number(from) + " " + number(to) + "\n";
+  }
+  Draws next;
+  auto within = [&](double lo, double hi) { return lo + double(next() % (1 + unsigned(hi - lo))); };
+  for (auto [k, m] : settings) {
+    maze_costsG.assign(layers + 1, MAZELAYERCOST{k, m, -1.0, -1.0, -1.0, enforced});
+    out += "costs" + text(k) + text(m) + "\n";
+    next = Draws{};  // the same pairs for every setting
+    for (int i = 0; i < pairs && nodes.size() > 1; i++) {
+      RNODE *a, *b;
+      if (!next_pair(g, nodes, next, &a, &b)) continue;
+      YGPIN *pin = netarrayG[1]->pins;
+      std::string ports;
+      for (RNODE *n : {a, b}) {
+        const RREGION *r = regionsG[n->region];
+        const double x[2] = {within(r->x1, r->x2), within(r->x1, r->x2)};
+        const double y[2] = {within(r->y1, r->y2), within(r->y1, r->y2)};
+        const double box[4] = {std::min(x[0], x[1]), std::min(y[0], y[1]), std::max(x[0], x[1]), std::max(y[0], y[1])};
+        search_end(g, n, &pin, box);
+        ports += "port " + number(n) + text(n->box[0]) + text(n->box[1]) + text(n->box[2]) + text(n->box[3]) + "\n";
+      }
+      const int result = maze_steiner_route(g, 1, nullptr, nullptr);
+      out += "pair " + number(a) + " " + number(b) + " " + std::to_string(result) + text(maze_last_cost()) + "\n" + ports;
+      if (result != 1) continue;
+      // The source is the first end in node order; the path starts at the other.
+      RNODE *head = compare_nlayer_nodes(a, b) < 0 ? b : a;
+      for (RNODE *n = head; n; n = n->next)
+        out += "step " + number(n) + " " + std::to_string(int(n->via)) + text(n->entry_x) + text(n->entry_y) +
+               text(n->exit_x) + text(n->exit_y) + "\n";
+    }
   }
   free_steiner_trees();
   Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
@@ -500,6 +611,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_index", index_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_maze_costs", maze_costs_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_pass", pass_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_area_min", area_min_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_port_tables", port_tables_cmd, nullptr, nullptr);
