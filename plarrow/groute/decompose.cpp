@@ -71,6 +71,50 @@ int meeting_middle(const RSEG *a, const RSEG *b, int layer) {
   return (std::max(std::min(a->x1, a->x2), std::min(b->x1, b->x2)) + std::min(std::max(a->x1, a->x2), std::max(b->x1, b->x2))) / 2;
 }
 
+// The placed crossings of a side by position, each with its place in list
+// order and its net: while one crossing's coordinate is sought nothing
+// moves, so the sides asked about are indexed once for the search.
+struct PLACED {
+  int pos, order, net;
+};
+struct SIDEINDEX {
+  bool on = false;
+  std::map<std::tuple<int, int, int>, std::vector<PLACED>> sides;
+} side_indexG;
+
+const std::vector<PLACED> &side_index(const std::vector<RDETAIL> &list, int region, int layer, int side) {
+  const auto key = std::tuple{region, layer, side};
+  if (auto at = side_indexG.sides.find(key); at != side_indexG.sides.end()) return at->second;
+  std::vector<PLACED> &placed = side_indexG.sides[key];
+  int order = 0;
+  for (const RDETAIL &o : list) {
+    if (!(o.flags & side_flag(side))) continue;
+    for (const RCROSSING &c : o.crossings)
+      if (c.side == side && c.placed) placed.push_back({c.pos, order++, o.net});
+  }
+  std::sort(placed.begin(), placed.end(), [](const PLACED &a, const PLACED &b) { return a.pos < b.pos; });
+  return placed;
+}
+
+// The index held for the length of one search.
+struct INDEXED_SEARCH {
+  INDEXED_SEARCH() { side_indexG.on = true; }
+  ~INDEXED_SEARCH() {
+    side_indexG.on = false;
+    side_indexG.sides.clear();
+  }
+};
+
+// 3, with pos at another net's crossing, moved by separation s less pitch
+// down (mode 1) or up (mode 2).
+int at_other_crossing(int net, int *pos, int other, double s, int layer, int mode) {
+  const double shift = s - net_pitch(net, layer);
+  *pos = other;
+  if (shift > 0 && mode == 1) *pos = nearest(other - shift);
+  if (shift > 0 && mode == 2) *pos = nearest(other + shift);
+  return 3;
+}
+
 // 0 when pos is a free crossing of the net on the side of the region: at
 // least the margin inside the span and the separation away from every
 // placed crossing of another net there.  Else 1 or 2 with pos at the low
@@ -83,16 +127,23 @@ int side_check(int net, int *pos, int region, int layer, int side, int mode) {
   if (*pos > b.hi - m) return *pos = b.hi, 2;
   const std::vector<RDETAIL> *list = region_details(region, layer);
   if (!list) return 0;
+  if (side_indexG.on) {
+    // The first in list order of those within the separation (the
+    // layer's, whatever the nets).
+    const std::vector<PLACED> &placed = side_index(*list, region, layer, side);
+    const double s = separation(net, net, layer);
+    const PLACED *first = nullptr;
+    auto at = std::upper_bound(placed.begin(), placed.end(), *pos - s, [](double v, const PLACED &p) { return v < p.pos; });
+    for (; at != placed.end() && at->pos < *pos + s; ++at)
+      if (at->net != net && (!first || at->order < first->order)) first = &*at;
+    return first ? at_other_crossing(net, pos, first->pos, s, layer, mode) : 0;
+  }
   for (const RDETAIL &o : *list) {
     if (o.net == net || !(o.flags & side_flag(side))) continue;
     const double s = separation(net, o.net, layer);
     for (const RCROSSING &c : o.crossings) {
       if (c.side != side || !c.placed || std::abs(c.pos - *pos) >= s) continue;
-      const double shift = s - net_pitch(net, layer);
-      *pos = c.pos;
-      if (shift > 0 && mode == 1) *pos = nearest(c.pos - shift);
-      if (shift > 0 && mode == 2) *pos = nearest(c.pos + shift);
-      return 3;
+      return at_other_crossing(net, pos, c.pos, s, layer, mode);
     }
   }
   return 0;
@@ -230,6 +281,7 @@ int cross_position(int net, int pos, int region, int next, int layer, int side) 
   int lo, hi;
   shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));
+  const INDEXED_SEARCH indexed;
   for (int level = 0; level < 4; level++) {
     const bool shapes = level < 2, no_necks = level % 2 == 0;
     auto fits = [&](int c) {

@@ -204,7 +204,9 @@ void find_positions(FeedSearch &s, Accept accept) {
 
 }  // namespace
 
-bool otc_model_pin(const YMPIN *pin) { return pin->name && !std::strncmp(pin->name, "IC_OTC.F", 8); }
+// Asked of every pin end a length is measured at: most names fail at
+// their first letter.
+bool otc_model_pin(const YMPIN *pin) { return pin->name && pin->name[0] == 'I' && !std::strncmp(pin->name, "IC_OTC.F", 8); }
 
 void add_rect_port(const std::string &name, int layer, double x1, double y1, double x2, double y2) {
   Ystructure_port_name(name.c_str());
