@@ -261,11 +261,7 @@ void BM_MazeRouting(benchmark::State &state) {
   // The path of every search becomes a segment of net 1 between the two
   // pins at its ends; it is freed after each route.
   init_steiner_model();
-  netsegHeadG = YVECTOR_CALLOC(1, 1, SEGMENT *);
-  steinerHeadG = YVECTOR_CALLOC(1, 1, STEINERCELL *);
-  seg_poolG = Ymalloc_blk_init(64, sizeof(SEGMENT));
-  adj_poolG = Ymalloc_blk_init(64, sizeof(ADJ));
-  rseg_poolG = Ymalloc_blk_init(64, sizeof(RSEG));
+  make_steiner_store(1, 64);
   PGPIN ends[2]{};
   auto end = [&](RNODE *n, int k) {
     ends[k].net = 1;

@@ -180,6 +180,9 @@ void freeway_calc_dist(YGPIN *node, int port, int x, int y, double *dx, double *
 void global_port_pos(YINST *inst, YPORT *port, YRECT *rect);
 bool freeway_pin(const YGPIN *node);
 void free_steiner_trees();
+// The per-net segment and Steiner lists for `nets` nets and the segment,
+// adjacency and route-piece pools, `blocks` records to a pool block.
+void make_steiner_store(int nets, long blocks);
 void free_steiner_tree(int net, int all);
 // Frees a node's adjacency cells.
 void free_adjacency(YGPIN *node);

@@ -204,6 +204,14 @@ void project_io_pins() {
   // The window's expansion deck is not kept by this version: nothing to empty.
 }
 
+void make_steiner_store(int nets, long blocks) {
+  netsegHeadG = YVECTOR_CALLOC(1, nets, SEGMENT *);
+  steinerHeadG = YVECTOR_CALLOC(1, nets, STEINERCELL *);
+  seg_poolG = Ymalloc_blk_init(blocks, sizeof(SEGMENT));
+  adj_poolG = Ymalloc_blk_init(blocks, sizeof(ADJ));
+  rseg_poolG = Ymalloc_blk_init(blocks, sizeof(RSEG));
+}
+
 void steiner() {
   int max_pins = get_max_pin(0);
   if (max_pins == 0) {
@@ -212,12 +220,7 @@ void steiner() {
   }
   Ymessage_print(YMSG_PLAIN, nullptr, " building the steiner trees\n");
   free_steiner_trees();
-  netsegHeadG = YVECTOR_CALLOC(1, numnetsG, SEGMENT *);
-  steinerHeadG = YVECTOR_CALLOC(1, numnetsG, STEINERCELL *);
-  long blocks = 10L * std::max(numnetsG, 1);
-  seg_poolG = Ymalloc_blk_init(blocks, sizeof(SEGMENT));
-  adj_poolG = Ymalloc_blk_init(blocks, sizeof(ADJ));
-  rseg_poolG = Ymalloc_blk_init(blocks, sizeof(RSEG));
+  make_steiner_store(numnetsG, 10L * std::max(numnetsG, 1));
   if (incrementalG) {
     read_pin_file();
     print_eco_nets();

@@ -80,11 +80,7 @@ class MazeGrid {
     numnetsG = 1;
     // The trees the paths become.
     init_steiner_model();
-    netsegHeadG = YVECTOR_CALLOC(1, 1, SEGMENT *);
-    steinerHeadG = YVECTOR_CALLOC(1, 1, STEINERCELL *);
-    seg_poolG = Ymalloc_blk_init(64, sizeof(SEGMENT));
-    adj_poolG = Ymalloc_blk_init(64, sizeof(ADJ));
-    rseg_poolG = Ymalloc_blk_init(64, sizeof(RSEG));
+    make_steiner_store(1, 64);
     pinports_validG = 1;
   }
   ~MazeGrid() {
