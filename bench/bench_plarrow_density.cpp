@@ -271,12 +271,8 @@ void BM_MazeRouting(benchmark::State &state) {
     Ygraph_nodeRequired(rgraphG->graph, n->gnode, nullptr, nullptr);
   };
   const int count = std::max(1, num_regsG / 10);
-  long expansions = 0, searches = 0, allocations = 0;
-  bool first = true;
-  for (auto _ : state) {
-    // The first round grows the pools; the later ones show what a search
-    // allocates on its own.
-    const long before = allocationsG.load(std::memory_order_relaxed);
+  long expansions = 0, searches = 0;
+  auto route_all = [&] {
     std::mt19937 rng(66);
     for (int i = 0; i < count; i++) {
       const int c = int(rng() % side), w = int(rng() % side);
@@ -290,11 +286,16 @@ void BM_MazeRouting(benchmark::State &state) {
       expansions += maze_last_expansions();
       a->pin = b->pin = nullptr;
       free_steiner_tree(1, 1);
-      searches += !first;
+      searches++;
     }
-    if (!first) allocations += allocationsG.load(std::memory_order_relaxed) - before;
-    first = false;
-  }
+  };
+  // An untimed round grows the pools; the timed ones show what a search
+  // allocates on its own, however few of them run.
+  route_all();
+  expansions = searches = 0;
+  const long before = allocationsG.load(std::memory_order_relaxed);
+  for (auto _ : state) route_all();
+  const long allocations = allocationsG.load(std::memory_order_relaxed) - before;
   state.counters["nets"] = count;
   state.counters["allocs_per_search"] = searches ? double(allocations) / double(searches) : 0.0;
   state.counters["expansions"] = benchmark::Counter(double(expansions), benchmark::Counter::kAvgIterations);

@@ -1,7 +1,9 @@
 // Multi-layer routes of segments: the pieces from the piece pool, their
 // merging as they are added, and the centre lines of regions.
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "groute.h"
 #include "regions.h"
@@ -11,6 +13,10 @@
 
 namespace {
 
+// Freed routes, kept with their vectors' room so that routing a segment
+// again allocates nothing once the routes have grown.
+std::vector<std::unique_ptr<CSEG>> cseg_freeG;
+
 bool horizontal_layer(int layer) {
   return techG && layer >= 1 && layer <= techG->num_routing && (techG->direction[layer] & 1);
 }
@@ -19,7 +25,14 @@ bool horizontal_layer(int layer) {
 
 void init_cseg(SEGMENT *seg, int alternatives) {
   if (seg->cseg) free_complex_routes(seg->cseg);
-  seg->cseg = new CSEG{std::vector<std::vector<RSEG *>>(std::max(1, alternatives)), 0};
+  CSEG *c;
+  if (cseg_freeG.empty())
+    c = new CSEG{};
+  else
+    c = cseg_freeG.back().release(), cseg_freeG.pop_back();
+  c->routes.resize(std::max(1, alternatives));
+  c->selected = 0;
+  seg->cseg = c;
   seg->flags |= SEG_SWITCHABLE | SEG_COMPLEX;
 }
 
@@ -57,9 +70,11 @@ void free_complex_routes(CSEG *cseg) {
     Ymessage_print(YMSG_ERROR, "free_complex_routes", "No complex data to free\n");
     return;
   }
-  for (std::vector<RSEG *> &route : cseg->routes)
+  for (std::vector<RSEG *> &route : cseg->routes) {
     for (RSEG *p : route) Yfree_blk(rseg_poolG, p);
-  delete cseg;
+    route.clear();
+  }
+  cseg_freeG.emplace_back(cseg);
 }
 
 void clone_cseg(SEGMENT *from, SEGMENT *to) {

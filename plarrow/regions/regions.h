@@ -348,8 +348,8 @@ inline const std::vector<RSEG *> *cseg_route(const CSEG *cseg) {
 inline std::vector<RSEG *> *cseg_route(CSEG *cseg) {
   return const_cast<std::vector<RSEG *> *>(cseg_route(static_cast<const CSEG *>(cseg)));
 }
-// Every piece back to the pool and the route freed; a missing route is
-// reported.
+// Every piece back to the pool and the route kept for the next one; a
+// missing route is reported.
 void free_complex_routes(CSEG *cseg);
 // The centre line of a region: the middle of bottom and top (along the
 // rows) or of left and right, truncated.

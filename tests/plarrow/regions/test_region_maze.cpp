@@ -366,6 +366,18 @@ TEST(ComplexRoutes, PiecesMergeWhenCollinearAndTouching) {
     free_complex_routes(seg.cseg);
     free_complex_routes(copy.cseg);
   }
+  // Routes are made again after others with more alternatives and another
+  // selection were freed: each starts as one empty route.
+  for (int round = 0; round < 2; round++) {
+    SEGMENT seg{};
+    init_cseg(&seg, round ? 0 : 3);
+    ASSERT_EQ(seg.cseg->routes.size(), round ? 1u : 3u);
+    EXPECT_EQ(seg.cseg->selected, 0);
+    EXPECT_EQ(route_text(&seg), "");
+    for (int alt = 1; alt <= 3; alt++) cseg_add_piece(&seg, alt, 1, 1, 10, 5, 40, 5);
+    seg.cseg->selected = 2;
+    free_complex_routes(seg.cseg);
+  }
   std::string out = ztest::captured([] { free_complex_routes(nullptr); });
   EXPECT_NE(out.find("No complex data to free"), std::string::npos) << out;
 }
