@@ -217,7 +217,10 @@ const SIDESHAPES &side_shapes(int region, int layer, int side) {
   return near;
 }
 
-bool near_other_shape(int net, int pos, int region, int layer, int side) {
+// Calls f with each shape of another net within the spacing of the net's
+// crossing at pos on the side, until f returns true; whether one did.
+template <class F>
+bool other_shapes_near(int net, int pos, int region, int layer, int side, F f) {
   const double h = width_of(layer) / 2, s = spacing_of(layer);
   const SIDESHAPES &near = side_shapes(region, layer, side);
   // Those starting more than the longest extent (and a unit for rounding)
@@ -226,8 +229,11 @@ bool near_other_shape(int net, int pos, int region, int layer, int side) {
   auto at = std::lower_bound(near.shapes.begin(), near.shapes.end(), first,
                              [layer](const SHAPE &shape, double v) { return across_low(shape, layer) < v; });
   for (; at != near.shapes.end() && across_low(*at, layer) - s < pos + h; ++at)
-    if (at->net != net && across_high(*at, layer) + s > pos - h) return true;
+    if (at->net != net && across_high(*at, layer) + s > pos - h && f(*at)) return true;
   return false;
+}
+bool near_other_shape(int net, int pos, int region, int layer, int side) {
+  return other_shapes_near(net, pos, region, layer, side, [](const SHAPE &) { return true; });
 }
 
 bool free_at(int net, int pos, int region, int layer, int side, bool shapes) {
@@ -252,13 +258,11 @@ void blocked_reach(int net, int pos, int region, int layer, int side, bool shape
   }
   if (!shapes) return;
   const double h = width_of(layer) / 2, s = spacing_of(layer);
-  const SIDESHAPES &near = side_shapes(region, layer, side);
-  const double first = pos - h - s - near.longest - 1;
-  auto at = std::lower_bound(near.shapes.begin(), near.shapes.end(), first,
-                             [layer](const SHAPE &shape, double v) { return across_low(shape, layer) < v; });
-  for (; at != near.shapes.end() && across_low(*at, layer) - s < pos + h; ++at)
-    if (at->net != net && across_high(*at, layer) + s > pos - h)
-      *low = std::min(*low, across_low(*at, layer) - s - h), *high = std::max(*high, across_high(*at, layer) + s + h);
+  other_shapes_near(net, pos, region, layer, side, [&](const SHAPE &shape) {
+    *low = std::min(*low, across_low(shape, layer) - s - h);
+    *high = std::max(*high, across_high(shape, layer) + s + h);
+    return false;
+  });
 }
 
 // The coordinates of the span two regions share that keep the net's margin
