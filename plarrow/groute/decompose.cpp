@@ -217,7 +217,10 @@ const SIDESHAPES &side_shapes(int region, int layer, int side) {
   return near;
 }
 
-bool near_other_shape(int net, int pos, int region, int layer, int side) {
+// Calls f with each shape of another net within the spacing of the net's
+// crossing at pos on the side, until f returns true; whether one did.
+template <class F>
+bool other_shapes_near(int net, int pos, int region, int layer, int side, F f) {
   const double h = width_of(layer) / 2, s = spacing_of(layer);
   const SIDESHAPES &near = side_shapes(region, layer, side);
   // Those starting more than the longest extent (and a unit for rounding)
@@ -226,13 +229,40 @@ bool near_other_shape(int net, int pos, int region, int layer, int side) {
   auto at = std::lower_bound(near.shapes.begin(), near.shapes.end(), first,
                              [layer](const SHAPE &shape, double v) { return across_low(shape, layer) < v; });
   for (; at != near.shapes.end() && across_low(*at, layer) - s < pos + h; ++at)
-    if (at->net != net && across_high(*at, layer) + s > pos - h) return true;
+    if (at->net != net && across_high(*at, layer) + s > pos - h && f(*at)) return true;
   return false;
+}
+bool near_other_shape(int net, int pos, int region, int layer, int side) {
+  return other_shapes_near(net, pos, region, layer, side, [](const SHAPE &) { return true; });
 }
 
 bool free_at(int net, int pos, int region, int layer, int side, bool shapes) {
   if (side_check(net, &pos, region, layer, side, 0) != 0) return false;
   return !shapes || !near_other_shape(net, pos, region, layer, side);
+}
+
+// Widens [*low, *high] to the reach of every other net's placed crossing
+// (and, with shapes, every shape) that keeps the net off pos on the side:
+// every coordinate strictly inside that reach is taken as well.  Needs the
+// search's index.
+void blocked_reach(int net, int pos, int region, int layer, int side, bool shapes, double *low, double *high) {
+  const BOUNDS b = bounds(region, layer);
+  const double m = margin(net, layer);
+  if (pos < b.lo + m || pos > b.hi - m) return;
+  if (const std::vector<RDETAIL> *list = region_details(region, layer)) {
+    const std::vector<PLACED> &placed = side_index(*list, region, layer, side);
+    const double s = separation(net, net, layer);
+    auto at = std::upper_bound(placed.begin(), placed.end(), pos - s, [](double v, const PLACED &p) { return v < p.pos; });
+    for (; at != placed.end() && at->pos < pos + s; ++at)
+      if (at->net != net) *low = std::min(*low, at->pos - s), *high = std::max(*high, at->pos + s);
+  }
+  if (!shapes) return;
+  const double h = width_of(layer) / 2, s = spacing_of(layer);
+  other_shapes_near(net, pos, region, layer, side, [&](const SHAPE &shape) {
+    *low = std::min(*low, across_low(shape, layer) - s - h);
+    *high = std::max(*high, across_high(shape, layer) + s + h);
+    return false;
+  });
 }
 
 // The coordinates of the span two regions share that keep the net's margin
@@ -301,11 +331,25 @@ int cross_position(int net, int pos, int region, int next, int layer, int side) 
       if (near + d < tracks && fits(nearest(lo + (near + d) * p))) return nearest(lo + (near + d) * p);
     }
     if (no_necks) continue;  // off the tracks a crossing may cost its side a track
+    // The free unit nearest from, the lower one first at equal distance.
+    // A taken unit's blockers take a run of units around it: the search
+    // jumps over the run, a unit short of its ends.
+    auto first_free = [&](int c, int step, int end) {
+      for (; step < 0 ? c >= end : c <= end;) {
+        if (fits(c)) return c;
+        double low = c, high = c;
+        blocked_reach(net, c, region, layer, side, shapes, &low, &high);
+        blocked_reach(net, c, next, layer, facing, shapes, &low, &high);
+        c = step < 0 ? std::min(c - 1, static_cast<int>(std::floor(low)) + 1)
+                     : std::max(c + 1, static_cast<int>(std::ceil(high)) - 1);
+      }
+      return step < 0 ? lo - 1 : hi + 1;
+    };
     const int from = std::clamp(pos, lo, hi);
-    for (int d = 0; from - d >= lo || from + d <= hi; d++) {
-      if (from - d >= lo && fits(from - d)) return from - d;
-      if (from + d <= hi && fits(from + d)) return from + d;
-    }
+    const int down = first_free(from, -1, lo);
+    const int up = first_free(from, 1, down >= lo ? std::min(hi, 2 * from - down - 1) : hi);
+    if (up <= hi && up >= from) return up;
+    if (down >= lo) return down;
   }
   return pos;
 }
