@@ -77,15 +77,12 @@ int meeting_middle(const RSEG *a, const RSEG *b, int layer) {
 struct PLACED {
   int pos, order, net;
 };
-struct SIDEINDEX {
-  bool on = false;
-  std::map<std::tuple<int, int, int>, std::vector<PLACED>> sides;
-} side_indexG;
+std::map<std::tuple<int, int, int>, std::vector<PLACED>> side_indexG;
 
 const std::vector<PLACED> &side_index(const std::vector<RDETAIL> &list, int region, int layer, int side) {
   const auto key = std::tuple{region, layer, side};
-  if (auto at = side_indexG.sides.find(key); at != side_indexG.sides.end()) return at->second;
-  std::vector<PLACED> &placed = side_indexG.sides[key];
+  if (auto at = side_indexG.find(key); at != side_indexG.end()) return at->second;
+  std::vector<PLACED> &placed = side_indexG[key];
   int order = 0;
   for (const RDETAIL &o : list) {
     if (!(o.flags & side_flag(side))) continue;
@@ -98,21 +95,18 @@ const std::vector<PLACED> &side_index(const std::vector<RDETAIL> &list, int regi
 
 // The index held for the length of one search.
 struct INDEXED_SEARCH {
-  INDEXED_SEARCH() { side_indexG.on = true; }
-  ~INDEXED_SEARCH() {
-    side_indexG.on = false;
-    side_indexG.sides.clear();
-  }
+  ~INDEXED_SEARCH() { side_indexG.clear(); }
 };
 
-// 3, with pos at another net's crossing, moved by separation s less pitch
-// down (mode 1) or up (mode 2).
-int at_other_crossing(int net, int *pos, int other, double s, int layer, int mode) {
-  const double shift = s - net_pitch(net, layer);
-  *pos = other;
-  if (shift > 0 && mode == 1) *pos = nearest(other - shift);
-  if (shift > 0 && mode == 2) *pos = nearest(other + shift);
-  return 3;
+// The placed crossings of other nets less than the separation s (the
+// layer's, whatever the nets) from pos on the side, in position order.
+template <class F>
+void other_crossings_near(int net, int pos, const std::vector<RDETAIL> &list, int region, int layer, int side, F f) {
+  const std::vector<PLACED> &placed = side_index(list, region, layer, side);
+  const double s = separation(net, net, layer);
+  auto at = std::upper_bound(placed.begin(), placed.end(), pos - s, [](double v, const PLACED &p) { return v < p.pos; });
+  for (; at != placed.end() && at->pos < pos + s; ++at)
+    if (at->net != net) f(*at, s);
 }
 
 // 0 when pos is a free crossing of the net on the side of the region: at
@@ -127,26 +121,18 @@ int side_check(int net, int *pos, int region, int layer, int side, int mode) {
   if (*pos > b.hi - m) return *pos = b.hi, 2;
   const std::vector<RDETAIL> *list = region_details(region, layer);
   if (!list) return 0;
-  if (side_indexG.on) {
-    // The first in list order of those within the separation (the
-    // layer's, whatever the nets).
-    const std::vector<PLACED> &placed = side_index(*list, region, layer, side);
-    const double s = separation(net, net, layer);
-    const PLACED *first = nullptr;
-    auto at = std::upper_bound(placed.begin(), placed.end(), *pos - s, [](double v, const PLACED &p) { return v < p.pos; });
-    for (; at != placed.end() && at->pos < *pos + s; ++at)
-      if (at->net != net && (!first || at->order < first->order)) first = &*at;
-    return first ? at_other_crossing(net, pos, first->pos, s, layer, mode) : 0;
-  }
-  for (const RDETAIL &o : *list) {
-    if (o.net == net || !(o.flags & side_flag(side))) continue;
-    const double s = separation(net, o.net, layer);
-    for (const RCROSSING &c : o.crossings) {
-      if (c.side != side || !c.placed || std::abs(c.pos - *pos) >= s) continue;
-      return at_other_crossing(net, pos, c.pos, s, layer, mode);
-    }
-  }
-  return 0;
+  // The first in list order of those too near.
+  const PLACED *first = nullptr;
+  double s = 0;
+  other_crossings_near(net, *pos, *list, region, layer, side, [&](const PLACED &p, double sep) {
+    if (!first || p.order < first->order) first = &p, s = sep;
+  });
+  if (!first) return 0;
+  const double shift = s - net_pitch(net, layer);
+  *pos = first->pos;
+  if (shift > 0 && mode == 1) *pos = nearest(first->pos - shift);
+  if (shift > 0 && mode == 2) *pos = nearest(first->pos + shift);
+  return 3;
 }
 
 // The cells' pin shapes by routing layer, each with its net (0 for a pin
@@ -243,19 +229,15 @@ bool free_at(int net, int pos, int region, int layer, int side, bool shapes) {
 
 // Widens [*low, *high] to the reach of every other net's placed crossing
 // (and, with shapes, every shape) that keeps the net off pos on the side:
-// every coordinate strictly inside that reach is taken as well.  Needs the
-// search's index.
+// every coordinate strictly inside that reach is taken as well.
 void blocked_reach(int net, int pos, int region, int layer, int side, bool shapes, double *low, double *high) {
   const BOUNDS b = bounds(region, layer);
   const double m = margin(net, layer);
   if (pos < b.lo + m || pos > b.hi - m) return;
-  if (const std::vector<RDETAIL> *list = region_details(region, layer)) {
-    const std::vector<PLACED> &placed = side_index(*list, region, layer, side);
-    const double s = separation(net, net, layer);
-    auto at = std::upper_bound(placed.begin(), placed.end(), pos - s, [](double v, const PLACED &p) { return v < p.pos; });
-    for (; at != placed.end() && at->pos < pos + s; ++at)
-      if (at->net != net) *low = std::min(*low, at->pos - s), *high = std::max(*high, at->pos + s);
-  }
+  if (const std::vector<RDETAIL> *list = region_details(region, layer))
+    other_crossings_near(net, pos, *list, region, layer, side, [&](const PLACED &p, double s) {
+      *low = std::min(*low, p.pos - s), *high = std::max(*high, p.pos + s);
+    });
   if (!shapes) return;
   const double h = width_of(layer) / 2, s = spacing_of(layer);
   other_shapes_near(net, pos, region, layer, side, [&](const SHAPE &shape) {
