@@ -170,9 +170,12 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   EXPECT_THAT(ckt, HasSubstr(" (a:1 u2:A:1)")) << ckt;
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not find")));
 
-  // A third row abutting the second leaves a flat channel between them that
-  // has a virtual area but no cell: u4's port there is reported, and the
-  // V3 pins are still made.
+  // A third row abutting the second leaves a flat channel (region 5)
+  // between them that has a virtual area but no cell: u4's port A there,
+  // on net c with u2 and u3 in row 2, is a pin of its row's box S6 on its
+  // own shape (x 6.4..6.8 packed to 2.4..2.6, centred on y 12), the route
+  // crossing from row 2 reaches it through the crossings top:2 of S4 and
+  // bottom:2 of S6 at its column, and the V3 pins are still made.
   add_inverter("FLAT", "(0.2 -0.001) (0.6 0.001)");
   std::string ckt_text = file("chip.ckt");
   write("chip.ckt", ckt_text.insert(ckt_text.rfind("ENDCIRCUIT"), "INSTANCE u4 FLAT ( c A ) ( b Z )\n"));
@@ -180,9 +183,20 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   write("chip.pl1", file("chip.pl1") + "u4 FLAT v0 6 12 8 16 0 3\n");
   ztest::run({"/bin/rm", "-r", "groute/cut"}, {}, dir.path());
   r = plarrow({"-n", "chip"});
-  EXPECT_THAT(r.err, HasSubstr("ERROR[add_real_pin_port]:Could not find instance.\n")) << r.out << r.err;
-  EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (b:2 u1:A:2)"));
-  EXPECT_THAT(file("groute/cut/zorvex.ckt"), Not(HasSubstr("u4:A:")));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  const std::string flat_ckt = file("groute/cut/zorvex.ckt"), flat_lib = file("groute/cut/zorvex.lib");
+  EXPECT_THAT(flat_ckt, HasSubstr(" (b:2 u1:A:2)"));
+  EXPECT_THAT(flat_ckt, Not(HasSubstr("u4:A:")));
+  EXPECT_THAT(flat_ckt, Not(HasSubstr("R5 ")));
+  for (const char *bound : {" (c:4 top:2)", " (c:6 bottom:2)", " (c:6 P8)"}) EXPECT_THAT(flat_ckt, HasSubstr(bound)) << flat_ckt;
+  const std::string s4 = flat_lib.substr(flat_lib.find("MODEL SBOX:R4")), s6 = flat_lib.substr(flat_lib.find("MODEL SBOX:R6"));
+  EXPECT_THAT(s4.substr(0, s4.find("ENDMODEL")),
+              HasSubstr("     PORT top:2 \n      BOUNDARY (-1.70000 1.79998) (-1.50000 1.99998) LAYER M2\n"));
+  const std::string box6 = s6.substr(0, s6.find("ENDMODEL"));
+  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-1.70000 -1.99998) (-1.50000 -1.79998) LAYER M2\n",
+                          "     PORT P8 \n      BOUNDARY (-1.70000 -2.10000) (-1.50000 -1.90000) LAYER M2\n"})
+    EXPECT_THAT(box6, HasSubstr(pin)) << box6;
 }
 
 // A virtual region's cell covers its virtual area and stands at the area's
