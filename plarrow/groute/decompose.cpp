@@ -568,11 +568,50 @@ void add_piece(int net, int region, int layer, int x1, int y1, int x2, int y2) {
   add_detail_piece(net, &added_piecesG.back());
 }
 
+// The first routing layer across the gap.
+int gap_layer(bool along_x) {
+  for (int layer = 1; layer <= techG->num_routing; layer++)
+    if (horizontal(layer) != along_x) return layer;
+  return 0;
+}
+
+// A segment whose two pins lie in one gap with its route, if any, in the
+// gap alone, the pins being pins of two boxes across it: the route crosses
+// from one box to the other midway between them, a piece spanning the gap
+// and a point on either box's side.
+void add_gap_segment_pieces(int net) {
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+    if (!s->node1->inst || is_steiner(s->node1) || !s->node2->inst || is_steiner(s->node2)) continue;
+    int p1, p2, x1, y1, x2, y2;
+    segment_ports(s, &p1, &p2);
+    p1 = std::max(p1, 1), p2 = std::max(p2, 1);
+    const int gap = find_port_pos(s->node1, p1, &x1, &y1);
+    if (gap < 1 || gap > num_regsG || !flat_region(gap) || find_port_pos(s->node2, p2, &x2, &y2) != gap) continue;
+    if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
+      if (std::any_of(route->begin(), route->end(), [&](const RSEG *p) { return rseg_region(*p) != gap; })) continue;
+    int rx, ry;
+    const int a = gap_pin_box(s->node1, p1, gap, &rx, &ry), b = gap_pin_box(s->node2, p2, gap, &rx, &ry);
+    const RREGION *g = regionsG[gap];
+    const bool along_x = g->x2 - g->x1 > g->y2 - g->y1;
+    const int layer = gap_layer(along_x);
+    if (!a || !b || a == b || !layer) continue;
+    const int c = along_x ? (x1 + x2) / 2 : (y1 + y2) / 2;
+    add_piece(net, gap, layer, along_x ? c : nearest(g->x1), along_x ? nearest(g->y1) : c, along_x ? c : nearest(g->x2),
+              along_x ? nearest(g->y2) : c);
+    for (int box : {a, b}) {
+      const RREGION *r = regionsG[box];
+      const int edge = along_x ? nearest(r->y1 >= g->y1 ? r->y1 : r->y2) : nearest(r->x1 >= g->x1 ? r->x1 : r->x2);
+      add_piece(net, box, layer, along_x ? c : edge, along_x ? edge : c, along_x ? c : edge, along_x ? edge : c);
+    }
+  }
+}
+
 // A pin whose port lies in a gap is its box's pin (gap_pin_box); where its
 // route crosses the gap into the box across, the gap's piece spans the gap
 // and the pin's box gets the point where the piece meets it, so that the
 // crossing lies on the boxes' shared side.
 void add_gap_pin_pieces() {
+  for (int net = 1; net <= numnetsG; net++) add_gap_segment_pieces(net);
   for (int net = 1; net <= numnetsG; net++)
     for_each_pin_end(net, [&](YGPIN *pin, int port) {
       int px, py;

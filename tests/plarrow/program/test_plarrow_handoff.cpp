@@ -199,6 +199,37 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
     EXPECT_THAT(box6, HasSubstr(pin)) << box6;
 }
 
+// Two abutting rows leave a flat channel (region 3) between them that holds
+// no cell.  Net n joins u1's port A, reaching up into it from row 1, and
+// u2's, reaching down into it from row 2 (centres at x 1.0 and 1.4 as
+// packed): the segment between them, in the channel alone, becomes a
+// crossing from row 1's box to row 2's at one column, both ports pins of
+// their own rows' boxes on their shapes.
+TEST_F(PlarrowHandoff, ASegmentWithinAFlatChannelCrossesBetweenTheRowsBoxes) {
+  add_inverter("TOP", "(0.2 3.999) (0.6 4.001)");
+  add_inverter("FLAT", "(1.2 -0.001) (1.6 0.001)");
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 TOP ( a Z ) ( n A )\nINSTANCE u2 FLAT ( n A ) ( b Z )\n"
+                    "INSTANCE u3 INV ( a A ) ( b Z )\nENDCIRCUIT\n");
+  write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 4 20 8\nENDROWS\nCORE 0 0 20 8\n");
+  write("chip.pl1", "u1 TOP v0 2 0 4 4 0 1\nu2 FLAT v0 12 4 14 8 0 2\nu3 INV v0 6 4 8 8 0 2\n");
+  add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
+  auto r = run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
+                      "icdetail -noglob -noexec\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  const std::string ckt = file("groute/cut/zorvex.ckt"), lib = file("groute/cut/zorvex.lib");
+  for (const char *bound : {" (n:2 top:2)", " (n:2 P3)", " (n:4 bottom:2)", " (n:4 P4)"})
+    EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
+  const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2")), s4 = lib.substr(lib.find("MODEL SBOX:R4"));
+  const std::string box2 = s2.substr(0, s2.find("ENDMODEL")), box4 = s4.substr(0, s4.find("ENDMODEL"));
+  for (const char *pin : {"     PORT top:2 \n      BOUNDARY (-0.60000 1.79998) (-0.40000 1.99998) LAYER M2\n",
+                          "     PORT P3 \n      BOUNDARY (-1.10000 1.90000) (-0.90000 2.09999) LAYER M2\n"})
+    EXPECT_THAT(box2, HasSubstr(pin)) << box2;
+  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-0.60000 -1.99998) (-0.40000 -1.79998) LAYER M2\n",
+                          "     PORT P4 \n      BOUNDARY (-0.70000 -2.10000) (-0.50000 -1.90000) LAYER M2\n"})
+    EXPECT_THAT(box4, HasSubstr(pin)) << box4;
+}
+
 // A virtual region's cell covers its virtual area and stands at the area's
 // centre, so that the row pins given relative to that centre land on their
 // ports.  The lower row is 6 high: the area is channel 3 (y 6..8) with the
