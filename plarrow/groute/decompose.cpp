@@ -575,6 +575,20 @@ int gap_layer(bool along_x) {
   return 0;
 }
 
+bool along_x_gap(const RREGION *g) { return g->x2 - g->x1 > g->y2 - g->y1; }
+
+// A route crossing the gap at column c on the layer: its piece in the gap
+// spans the gap, and box `box` beside it gets the point on its facing side.
+void add_gap_crossing(int net, int gap, int box, int layer, int c, bool span) {
+  const RREGION *g = regionsG[gap], *r = regionsG[box];
+  const bool along_x = along_x_gap(g);
+  if (span)
+    add_piece(net, gap, layer, along_x ? c : nearest(g->x1), along_x ? nearest(g->y1) : c,
+              along_x ? c : nearest(g->x2), along_x ? nearest(g->y2) : c);
+  const int edge = along_x ? nearest(r->y1 >= g->y1 ? r->y1 : r->y2) : nearest(r->x1 >= g->x1 ? r->x1 : r->x2);
+  add_piece(net, box, layer, along_x ? c : edge, along_x ? edge : c, along_x ? c : edge, along_x ? edge : c);
+}
+
 // A segment whose two pins lie in one gap with its route, if any, in the
 // gap alone, the pins being pins of two boxes across it: the route crosses
 // from one box to the other midway between them, a piece spanning the gap
@@ -591,18 +605,12 @@ void add_gap_segment_pieces(int net) {
       if (std::any_of(route->begin(), route->end(), [&](const RSEG *p) { return rseg_region(*p) != gap; })) continue;
     int rx, ry;
     const int a = gap_pin_box(s->node1, p1, gap, &rx, &ry), b = gap_pin_box(s->node2, p2, gap, &rx, &ry);
-    const RREGION *g = regionsG[gap];
-    const bool along_x = g->x2 - g->x1 > g->y2 - g->y1;
+    const bool along_x = along_x_gap(regionsG[gap]);
     const int layer = gap_layer(along_x);
     if (!a || !b || a == b || !layer) continue;
     const int c = along_x ? (x1 + x2) / 2 : (y1 + y2) / 2;
-    add_piece(net, gap, layer, along_x ? c : nearest(g->x1), along_x ? nearest(g->y1) : c, along_x ? c : nearest(g->x2),
-              along_x ? nearest(g->y2) : c);
-    for (int box : {a, b}) {
-      const RREGION *r = regionsG[box];
-      const int edge = along_x ? nearest(r->y1 >= g->y1 ? r->y1 : r->y2) : nearest(r->x1 >= g->x1 ? r->x1 : r->x2);
-      add_piece(net, box, layer, along_x ? c : edge, along_x ? edge : c, along_x ? c : edge, along_x ? edge : c);
-    }
+    add_gap_crossing(net, gap, a, layer, c, true);
+    add_gap_crossing(net, gap, b, layer, c, false);
   }
 }
 
@@ -620,8 +628,8 @@ void add_gap_pin_pieces() {
       int x, y;
       const int box = gap_pin_box(pin, port, gap, &x, &y);
       if (!box) return;
-      const RREGION *g = regionsG[gap], *a = regionsG[box];
-      const bool along_x = g->x2 - g->x1 > g->y2 - g->y1;
+      const RREGION *g = regionsG[gap];
+      const bool along_x = along_x_gap(g);
       const RSEG at{0, px, py, px, py};
       for (int layer = 1; layer <= techG->num_routing; layer++) {
         if (horizontal(layer) == along_x) continue;
@@ -640,13 +648,7 @@ void add_gap_pin_pieces() {
           bool across = false;
           for (int direction : along_x ? std::vector{DIR_ABOVE, DIR_BELOW} : std::vector{DIR_RIGHT, DIR_LEFT})
             for (int t : side_regions(gap, direction)) across |= t != box && !flat_region(t) && reached(t);
-          if (!across) continue;
-          const int edge = along_x ? nearest(a->y1 >= g->y1 ? a->y1 : a->y2) : nearest(a->x1 >= g->x1 ? a->x1 : a->x2);
-          add_piece(net, gap, layer, span.x1, span.y1, span.x2, span.y2);
-          if (along_x)
-            add_piece(net, box, layer, c, edge, c, edge);
-          else
-            add_piece(net, box, layer, edge, c, edge, c);
+          if (across) add_gap_crossing(net, gap, box, layer, c, true);
         }
       }
     }, true);
@@ -846,8 +848,7 @@ int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
   const int real = find_real_port_pos(pin, port, &rx, &ry);
   *x = nearest(rx), *y = nearest(ry);
   if (real >= 1 && !flat_region(real)) return real;
-  const RREGION *g = regionsG[gap];
-  const bool along_x = g->x2 - g->x1 > g->y2 - g->y1;
+  const bool along_x = along_x_gap(regionsG[gap]);
   const int row = pin->inst ? pin->inst->row : 0, at = along_x ? *x : *y;
   int found = 0;
   for (int direction : along_x ? std::vector{DIR_BELOW, DIR_ABOVE} : std::vector{DIR_LEFT, DIR_RIGHT})
