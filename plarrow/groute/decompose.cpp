@@ -568,6 +568,92 @@ void add_piece(int net, int region, int layer, int x1, int y1, int x2, int y2) {
   add_detail_piece(net, &added_piecesG.back());
 }
 
+// The first routing layer across the gap.
+int gap_layer(bool along_x) {
+  for (int layer = 1; layer <= techG->num_routing; layer++)
+    if (horizontal(layer) != along_x) return layer;
+  return 0;
+}
+
+bool along_x_gap(const RREGION *g) { return g->x2 - g->x1 > g->y2 - g->y1; }
+
+// A route crossing the gap at column c on the layer: its piece in the gap
+// spans the gap, and box `box` beside it gets the point on its facing side.
+void add_gap_crossing(int net, int gap, int box, int layer, int c, bool span) {
+  const RREGION *g = regionsG[gap], *r = regionsG[box];
+  const bool along_x = along_x_gap(g);
+  if (span)
+    add_piece(net, gap, layer, along_x ? c : nearest(g->x1), along_x ? nearest(g->y1) : c,
+              along_x ? c : nearest(g->x2), along_x ? nearest(g->y2) : c);
+  const int edge = along_x ? nearest(r->y1 >= g->y1 ? r->y1 : r->y2) : nearest(r->x1 >= g->x1 ? r->x1 : r->x2);
+  add_piece(net, box, layer, along_x ? c : edge, along_x ? edge : c, along_x ? c : edge, along_x ? edge : c);
+}
+
+// A segment whose two pins lie in one gap with its route, if any, in the
+// gap alone, the pins being pins of two boxes across it: the route crosses
+// from one box to the other midway between them, a piece spanning the gap
+// and a point on either box's side.
+void add_gap_segment_pieces(int net) {
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+    if (!s->node1->inst || is_steiner(s->node1) || !s->node2->inst || is_steiner(s->node2)) continue;
+    int p1, p2, x1, y1, x2, y2;
+    segment_ports(s, &p1, &p2);
+    p1 = std::max(p1, 1), p2 = std::max(p2, 1);
+    const int gap = find_port_pos(s->node1, p1, &x1, &y1);
+    if (gap < 1 || gap > num_regsG || !flat_region(gap) || find_port_pos(s->node2, p2, &x2, &y2) != gap) continue;
+    if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
+      if (std::any_of(route->begin(), route->end(), [&](const RSEG *p) { return rseg_region(*p) != gap; })) continue;
+    int rx, ry;
+    const int a = gap_pin_box(s->node1, p1, gap, &rx, &ry), b = gap_pin_box(s->node2, p2, gap, &rx, &ry);
+    const bool along_x = along_x_gap(regionsG[gap]);
+    const int layer = gap_layer(along_x);
+    if (!a || !b || a == b || !layer) continue;
+    const int c = along_x ? (x1 + x2) / 2 : (y1 + y2) / 2;
+    add_gap_crossing(net, gap, a, layer, c, true);
+    add_gap_crossing(net, gap, b, layer, c, false);
+  }
+}
+
+// A pin whose port lies in a gap is its box's pin (gap_pin_box); where its
+// route crosses the gap into the box across, the gap's piece spans the gap
+// and the pin's box gets the point where the piece meets it, so that the
+// crossing lies on the boxes' shared side.
+void add_gap_pin_pieces() {
+  for (int net = 1; net <= numnetsG; net++) add_gap_segment_pieces(net);
+  for (int net = 1; net <= numnetsG; net++)
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      int px, py;
+      const int gap = find_port_pos(pin, port, &px, &py);
+      if (gap < 1 || gap > num_regsG || !flat_region(gap)) return;
+      int x, y;
+      const int box = gap_pin_box(pin, port, gap, &x, &y);
+      if (!box) return;
+      const RREGION *g = regionsG[gap];
+      const bool along_x = along_x_gap(g);
+      const RSEG at{0, px, py, px, py};
+      for (int layer = 1; layer <= techG->num_routing; layer++) {
+        if (horizontal(layer) == along_x) continue;
+        const RDETAIL *d = find_detail_in_region(gap, layer, net);
+        if (!d) continue;
+        for (const RSEG *p : std::vector<RSEG *>(d->pieces)) {
+          if (!meet(p, &at)) continue;
+          const int c = along_x ? p->x1 : p->y1;
+          const RSEG span = along_x ? RSEG{0, c, nearest(g->y1), c, nearest(g->y2)}
+                                    : RSEG{0, nearest(g->x1), c, nearest(g->x2), c};
+          auto reached = [&](int t) {
+            const RDETAIL *f = find_detail_in_region(t, layer, net);
+            return f && std::any_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *q) { return meet(q, &span); });
+          };
+          if (reached(box)) continue;
+          bool across = false;
+          for (int direction : along_x ? std::vector{DIR_ABOVE, DIR_BELOW} : std::vector{DIR_RIGHT, DIR_LEFT})
+            for (int t : side_regions(gap, direction)) across |= t != box && !flat_region(t) && reached(t);
+          if (across) add_gap_crossing(net, gap, box, layer, c, true);
+        }
+      }
+    }, true);
+}
+
 // A route running along a gap, which holds no wire, runs in the box beside
 // the gap that spans that stretch, on the side where the route leaves the
 // gap into box `to` at the point `via`; when that box is not `to` itself,
@@ -757,6 +843,24 @@ void add_corner_pieces() {
 
 }  // namespace
 
+int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
+  double rx, ry;
+  const int real = find_real_port_pos(pin, port, &rx, &ry);
+  *x = nearest(rx), *y = nearest(ry);
+  if (real >= 1 && !flat_region(real)) return real;
+  const bool along_x = along_x_gap(regionsG[gap]);
+  const int row = pin->inst ? pin->inst->row : 0, at = along_x ? *x : *y;
+  int found = 0;
+  for (int direction : along_x ? std::vector{DIR_BELOW, DIR_ABOVE} : std::vector{DIR_LEFT, DIR_RIGHT})
+    for (int n : side_regions(gap, direction)) {
+      const RREGION *r = regionsG[n];
+      if (flat_region(n) || at < nearest(along_x ? r->x1 : r->y1) || at > nearest(along_x ? r->x2 : r->y2)) continue;
+      if (row > 0 && int(r->row) == row) return n;
+      if (!found) found = n;
+    }
+  return found;
+}
+
 std::vector<RDETAIL> *region_details(int region, int layer) {
   if (region < 1 || region > num_regsG) return nullptr;
   RREGION *r = regionsG[region];
@@ -803,6 +907,7 @@ void build_detail_structures() {
       if (std::vector<RSEG *> *route = cseg_route(s->cseg))
         for (RSEG *p : *route) add_detail_piece(net, p);
   add_feed_pieces();
+  add_gap_pin_pieces();
 }
 
 void determine_passthrus(int net) {

@@ -54,6 +54,11 @@ void add_detail_piece(int net, RSEG *piece);
 // every segment) that are pins of an instance, in segment order, each with
 // its port (at least 1).
 void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool plain = false);
+// A channel between abutting rows holds no wire and gets no cell: a pin
+// whose port lies in the gap is a pin of the box that holds its shape, else
+// of a box beside the gap spanning it, its own cell's row first; (x, y) the
+// shape's point.  0 when no box is found.
+int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y);
 // Every channel between rows on both sides flagged REGION_VIRTUAL, the
 // other channels cleared of it.
 void mark_virtual_regions();

@@ -61,7 +61,10 @@ std::string group_key(const PORTEND *e) {
 bool in_switchbox_channel(int region) {
   if (region < 1 || region > num_regsG) return false;
   const RREGION *r = regionsG[region];
-  return (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) && (r->flags & REGION_VIRTUAL);
+  // A channel between abutting rows has no cell: its row pins are pins of
+  // the rows' switchboxes.
+  return (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) && (r->flags & REGION_VIRTUAL) &&
+         !flat_region(region);
 }
 
 }  // namespace

@@ -170,9 +170,12 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   EXPECT_THAT(ckt, HasSubstr(" (a:1 u2:A:1)")) << ckt;
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not find")));
 
-  // A third row abutting the second leaves a flat channel between them that
-  // has a virtual area but no cell: u4's port there is reported, and the
-  // V3 pins are still made.
+  // A third row abutting the second leaves a flat channel (region 5)
+  // between them that has a virtual area but no cell: u4's port A there,
+  // on net c with u2 and u3 in row 2, is a pin of its row's box S6 on its
+  // own shape (x 6.4..6.8 packed to 2.4..2.6, centred on y 12), the route
+  // crossing from row 2 reaches it through the crossings top:2 of S4 and
+  // bottom:2 of S6 at its column, and the V3 pins are still made.
   add_inverter("FLAT", "(0.2 -0.001) (0.6 0.001)");
   std::string ckt_text = file("chip.ckt");
   write("chip.ckt", ckt_text.insert(ckt_text.rfind("ENDCIRCUIT"), "INSTANCE u4 FLAT ( c A ) ( b Z )\n"));
@@ -180,9 +183,51 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
   write("chip.pl1", file("chip.pl1") + "u4 FLAT v0 6 12 8 16 0 3\n");
   ztest::run({"/bin/rm", "-r", "groute/cut"}, {}, dir.path());
   r = plarrow({"-n", "chip"});
-  EXPECT_THAT(r.err, HasSubstr("ERROR[add_real_pin_port]:Could not find instance.\n")) << r.out << r.err;
-  EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (b:2 u1:A:2)"));
-  EXPECT_THAT(file("groute/cut/zorvex.ckt"), Not(HasSubstr("u4:A:")));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  const std::string flat_ckt = file("groute/cut/zorvex.ckt"), flat_lib = file("groute/cut/zorvex.lib");
+  EXPECT_THAT(flat_ckt, HasSubstr(" (b:2 u1:A:2)"));
+  EXPECT_THAT(flat_ckt, Not(HasSubstr("u4:A:")));
+  EXPECT_THAT(flat_ckt, Not(HasSubstr("R5 ")));
+  for (const char *bound : {" (c:4 top:2)", " (c:6 bottom:2)", " (c:6 P8)"}) EXPECT_THAT(flat_ckt, HasSubstr(bound)) << flat_ckt;
+  const std::string s4 = flat_lib.substr(flat_lib.find("MODEL SBOX:R4")), s6 = flat_lib.substr(flat_lib.find("MODEL SBOX:R6"));
+  EXPECT_THAT(s4.substr(0, s4.find("ENDMODEL")),
+              HasSubstr("     PORT top:2 \n      BOUNDARY (-1.70000 1.79998) (-1.50000 1.99998) LAYER M2\n"));
+  const std::string box6 = s6.substr(0, s6.find("ENDMODEL"));
+  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-1.70000 -1.99998) (-1.50000 -1.79998) LAYER M2\n",
+                          "     PORT P8 \n      BOUNDARY (-1.70000 -2.10000) (-1.50000 -1.90000) LAYER M2\n"})
+    EXPECT_THAT(box6, HasSubstr(pin)) << box6;
+}
+
+// Two abutting rows leave a flat channel (region 3) between them that holds
+// no cell.  Net n joins u1's port A, reaching up into it from row 1, and
+// u2's, reaching down into it from row 2 (centres at x 1.0 and 1.4 as
+// packed): the segment between them, in the channel alone, becomes a
+// crossing from row 1's box to row 2's at one column, both ports pins of
+// their own rows' boxes on their shapes.
+TEST_F(PlarrowHandoff, ASegmentWithinAFlatChannelCrossesBetweenTheRowsBoxes) {
+  add_inverter("TOP", "(0.2 3.999) (0.6 4.001)");
+  add_inverter("FLAT", "(1.2 -0.001) (1.6 0.001)");
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 TOP ( a Z ) ( n A )\nINSTANCE u2 FLAT ( n A ) ( b Z )\n"
+                    "INSTANCE u3 INV ( a A ) ( b Z )\nENDCIRCUIT\n");
+  write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 4 20 8\nENDROWS\nCORE 0 0 20 8\n");
+  write("chip.pl1", "u1 TOP v0 2 0 4 4 0 1\nu2 FLAT v0 12 4 14 8 0 2\nu3 INV v0 6 4 8 8 0 2\n");
+  add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
+  auto r = run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
+                      "icdetail -noglob -noexec\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  const std::string ckt = file("groute/cut/zorvex.ckt"), lib = file("groute/cut/zorvex.lib");
+  for (const char *bound : {" (n:2 top:2)", " (n:2 P3)", " (n:4 bottom:2)", " (n:4 P4)"})
+    EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
+  const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2")), s4 = lib.substr(lib.find("MODEL SBOX:R4"));
+  const std::string box2 = s2.substr(0, s2.find("ENDMODEL")), box4 = s4.substr(0, s4.find("ENDMODEL"));
+  for (const char *pin : {"     PORT top:2 \n      BOUNDARY (-0.60000 1.79998) (-0.40000 1.99998) LAYER M2\n",
+                          "     PORT P3 \n      BOUNDARY (-1.10000 1.90000) (-0.90000 2.09999) LAYER M2\n"})
+    EXPECT_THAT(box2, HasSubstr(pin)) << box2;
+  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-0.60000 -1.99998) (-0.40000 -1.79998) LAYER M2\n",
+                          "     PORT P4 \n      BOUNDARY (-0.70000 -2.10000) (-0.50000 -1.90000) LAYER M2\n"})
+    EXPECT_THAT(box4, HasSubstr(pin)) << box4;
 }
 
 // A virtual region's cell covers its virtual area and stands at the area's
