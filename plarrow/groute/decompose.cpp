@@ -383,10 +383,9 @@ std::vector<int> side_layers(int layer) {
 
 // Where the net crosses from region into next on a side of the layer: on
 // the layer where the side has room, else on the nearest other layer of
-// its direction that has.  A side the global route sends more nets through
-// than it has tracks on every layer takes the crossing closer than the
-// spacing to the others, but never on one of them; none where even that
-// finds no room.
+// its direction that has, else in the margins of a layer the global route
+// sends more nets through than the side has tracks; none where even that
+// finds no room: never on another net's crossing.
 std::optional<std::pair<int, int>> crossing_spot(int net, int pos, int region, int next, int layer, int side) {
   const std::vector<int> layers = side_layers(layer);
   for (int l : layers)
@@ -452,17 +451,19 @@ void spread_full_sides() {
     for (int layer = 1; layer <= techG->num_routing; layer++)
       for (int side : {LOW, HIGH}) {
         std::vector<RDETAIL> &list = regionsG[r]->details[layer];
-        for (size_t i = list.size(); i-- > 0;)
-          for (size_t k = list[i].crossings.size(); k-- > 0;) {
+        int over = list.empty() ? 0 : -free_tracks(list[0].net, r, layer, side);
+        for (size_t i = list.size(); over > 0 && i-- > 0;)
+          for (size_t k = list[i].crossings.size(); over > 0 && k-- > 0;) {
             RCROSSING &c = list[i].crossings[k];
             const int net = list[i].net;
             RDETAIL *f;
             RCROSSING *p = c.side == side && !c.placed ? partner_of(c, layer, &f) : nullptr;
-            if (!p || (free_tracks(net, r, layer, side) >= 0 && free_tracks(net, c.region, layer, p->side) >= 0)) continue;
+            if (!p) continue;
             for (int l : side_layers(layer))
               if (l != layer && free_tracks(net, r, l, side) > 0 && free_tracks(net, c.region, l, p->side) > 0) {
                 cross_on_layer(net, r, c.region, l, side, c.middle, false);
                 set_aside(&c, p);
+                over--;
                 break;
               }
           }
