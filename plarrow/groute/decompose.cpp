@@ -181,6 +181,8 @@ void collect_shapes() {
   // The feed cells and spacers held apart from the instance array.
   each_explicit_feed(add);
   add(pin_pseudo_inst());
+  // The prerouted wiring, the supply's rails and stripes among it.
+  add(ICprerouting_inst());
 }
 
 const SIDESHAPES &side_shapes(int region, int layer, int side) {
