@@ -209,21 +209,23 @@ TEST_F(PlarrowHandoff, AVirtualRegionsCellCoversItsAreaAndItsRowPinsLandOnTheirP
 }
 
 // Crossings keep M2's spacing from the prerouted metal of other nets: a
-// supply stripe over the channel where net a crosses it (x 2.4) moves a's
-// crossings to 2.9 (V3's pins are relative to its centre, 1.625 6); b's
-// stay at 1.6.  The second iteration starts again from the saved
-// placement, with the prerouting's pin list made anew.
+// supply stripe over the channel where net a crosses it (x 2.4) and a
+// via's M2 pad where b crosses the upper row's edge (x 1.6, y 8) move a's
+// crossings to 2.9 and b's upper one to 0.9 (V3's pins are relative to its
+// centre, 1.625 6); b's lower one stays.  The second iteration starts
+// again from the saved placement, with the prerouting's pin list made anew.
 TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
   add_parameters("TOLK*iterations : 2\n");
   auto r = two_rows_cut("INV", "INV", "0 0 20 4",
-                        "NET CREATE VDD FIXED_ROUTING\n  CLF M2 - WIDTH 0.4 (2.4 3) (2.4 9)\n");
+                        "NET CREATE VDD FIXED_ROUTING\n  CLF M2 - WIDTH 0.4 (2.4 3) (2.4 9)\n"
+                        "NET CREATE VSS FIXED_ROUTING\n  VIA via23 (1.6 8)\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string lib = file("groute/cut/zorvex.lib");
   const std::string cell = lib.substr(lib.find("MODEL VREGION:R3"));
   for (const char *pin : {"PORT bottom:1 \n      BOUNDARY (1.17500 -2.00001) (1.37500 -1.80001) LAYER M2\n",
                           "PORT top:1 \n      BOUNDARY (1.17500 1.80001) (1.37500 2.00001) LAYER M2\n",
                           "PORT bottom:2 \n      BOUNDARY (-0.12500 -2.00001) (0.07500 -1.80001) LAYER M2\n",
-                          "PORT top:2 \n      BOUNDARY (-0.12500 1.80001) (0.07500 2.00001) LAYER M2\n"})
+                          "PORT top:2 \n      BOUNDARY (-0.82500 1.80001) (-0.62500 2.00001) LAYER M2\n"})
     EXPECT_THAT(cell, HasSubstr(pin)) << lib;
   EXPECT_THAT(file("groute/cut/zorvex.ckt"),
               HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n  (a:3 bottom:1) (b:3 bottom:2) (a:3 top:1) (b:3 top:2)\n"));
