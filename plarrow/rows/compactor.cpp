@@ -592,5 +592,7 @@ void ICcompact_free(ICCOMPACT *c) {
   if (c->keys) YVECTOR_FREE(c->keys, 1);
   if (c->plane) Ytile_free(c->plane);
   if (c->tplane) Ytile_free(c->tplane);
+  if (c->boxes) YFREE(c->boxes);
+  if (c->box_areas) YFREE(c->box_areas);
   YFREE(c);
 }
