@@ -172,7 +172,7 @@ struct AreaBuild {
       Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
       return;
     }
-    if (n1 != n2) later.push_back({n1, n2, w, dir, false});
+    if (n1 != n2) defer({n1, n2, w, dir, false});
   }
   void ledge(int dir, const AREABOX *b1, int i1, const AREABOX *b2, int i2, double w) {
     YGRAPHNODE *a = node(dir, b1, i1), *b = node(dir, b2, i2);
@@ -182,11 +182,12 @@ struct AreaBuild {
     }
     // One that is refused is refused at once, with its message.
     if (w > 0) ICcompact_addLeftEdge(c, a, b, dir, w);
-    else later.push_back({a, b, w, dir, true});
+    else defer({a, b, w, dir, true});
   }
-  // The edges and left edges a walk finds are made after it, each kind in
-  // the order it found them: their nodes and lists lie anywhere in memory
-  // on a large graph, and are fetched a few edges ahead.
+  // The edges and left edges a walk finds are made a batch at a time, each
+  // kind in the order it found them: their nodes and lists lie anywhere in
+  // memory on a large graph, and are fetched a few edges ahead.  A batch
+  // stays in the cache; the edges of a whole walk would not.
   struct Later {
     YGRAPHNODE *from, *to;
     double weight;
@@ -194,6 +195,10 @@ struct AreaBuild {
     bool left;
   };
   std::vector<Later> later;
+  void defer(const Later &l) {
+    later.push_back(l);
+    if (later.size() == 1024) make();
+  }
   void make() {
     constexpr size_t kNodes = 16, kLists = 8;
     for (size_t k = 0; k < later.size(); k++) {
