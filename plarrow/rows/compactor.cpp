@@ -76,8 +76,7 @@ struct EdgeIndex {
 
  private:
   // While no edge has moved, every node's lists hold its edges in number
-  // order, so the edge table read in turn gives all the lists, and the
-  // edge records are read in the order they were made.  An end is the
+  // order, so the edge table read in turn gives all the lists.  An end is the
   // number the edge's word holds while the graph's node of that number is
   // that end: the node vector is read, not the nodes' records.
   void by_number(const YGRAPH *g) {
@@ -87,6 +86,8 @@ struct EdgeIndex {
     out_start.assign(nodes + 2, 0), in_start.assign(nodes + 2, 0);
     auto end = [&](int n, const YGRAPHNODE *node) { return n >= 1 && n <= nodes && g->nodes[n] == node ? n : node->number; };
     for (int k = 0; k < m; k++) {
+      // The records of edges lie where freed lists of their size were.
+      if (k + 16 < m) __builtin_prefetch(g->edges[k + 17]);
       const YGRAPHEDGE *e = g->edges[k + 1];
       from[k] = end(e->data ? compact_edge_from(e->data) : 0, e->node1);
       to[k] = end(e->data ? compact_edge_to(e->data) : 0, e->node2);
