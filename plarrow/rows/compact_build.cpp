@@ -389,10 +389,12 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   // Gaps and abutments along x; along y on the transposed plane.
   for (int dir : {DIR_X, DIR_Y}) {
     bool x = dir == DIR_X;
-    YTILEPLANE *walk = x ? plane : tplane;
-    std::vector<YTILE *> walked;
-    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt))
-      if (box_of(wt)) walked.push_back(wt);
+    // The box plane's tiles were listed above.
+    std::vector<YTILE *> transposed;
+    if (!x)
+      for (YTILE *wt = Ytile_enumerate(tplane, &all, nullptr); wt; wt = Ytile_enumerate(tplane, &all, wt))
+        if (box_of(wt)) transposed.push_back(wt);
+    const std::vector<YTILE *> &walked = x ? tiles : transposed;
     for (size_t k = 0; k < walked.size(); k++) {
       // The boxes a few tiles on, and then their areas, are fetched ahead:
       // the walk over the transposed plane meets the boxes out of order.
