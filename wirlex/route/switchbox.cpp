@@ -235,6 +235,36 @@ void draw_surroundings(YINST *inst) {
     for (YRECT o : outside) tile_create(PLANE_REAL, layer, &o, 0, TD_KEEPIN);
 }
 
+// The box's own drawing lays a keep-in frame a wire's width wide inside its
+// sides over the surroundings, and a keep-in asks no spacing: a shape under
+// the frame comes back there (the box's pins stay), so that the routing
+// keeps its spacing from the shape, not only from its part beyond the frame.
+void redraw_framed_shapes(YINST *inst) {
+  const PinsByBase pins = pins_by_base(inst);
+  double l, b, r, t;
+  Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+  for (int i : shapes_near(l, b, r, t)) {
+    const Shape &s = designS[static_cast<size_t>(i)];
+    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) continue;
+    const double w = router_tech()->width[s.layer];
+    const YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
+    if (c.x1 >= c.x2 || c.y1 >= c.y2 || (c.x1 >= l + w && c.x2 <= r - w && c.y1 >= b + w && c.y2 <= t - w)) continue;
+    YTILEPLANE *plane = rtilesG[s.layer];
+    YRECT area = c;
+    std::vector<YRECT> framed;
+    for (YTILE *k = Ytile_enumerate(plane, &area, nullptr); k; k = Ytile_enumerate(plane, &area, k)) {
+      const auto *d = static_cast<const TILEDATA *>(k->data);
+      if (!d || d->flags != TD_KEEPIN) continue;
+      YRECT o;
+      Ytile_rect_orient(plane, k, &o);
+      o = {std::max(o.x1, c.x1), std::max(o.y1, c.y1), std::min(o.x2, c.x2), std::min(o.y2, c.y2)};
+      if (o.x1 < o.x2 && o.y1 < o.y2) framed.push_back(o);
+    }
+    const int net = piece_for(pins, s);
+    for (YRECT &o : framed) tile_create(PLANE_REAL, s.layer, &o, net, s.flags);
+  }
+}
+
 // The end of a side pin's run into the box along x (dir 1 from the left
 // side, -1 from the right) or along y (1 from the bottom, -1 from the top),
 // cut back to stay the layer's spacing clear of another net's shape or an
@@ -334,6 +364,7 @@ int switchbox_prep(YINST *inst) {
   // The design reader draws no switchbox, so its pins have no tiles until
   // it is drawn here; the router pins are built from those tiles.
   if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 0, 0);
+  if (inst) redraw_framed_shapes(inst);
   if (inst) reach_side_pins(inst);
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
