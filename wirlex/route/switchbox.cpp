@@ -236,9 +236,11 @@ void draw_surroundings(YINST *inst) {
 }
 
 // The box's own drawing lays a keep-in frame a wire's width wide inside its
-// sides over the surroundings, and a keep-in asks no spacing: a shape under
-// the frame comes back there (the box's pins stay), so that the routing
-// keeps its spacing from the shape, not only from its part beyond the frame.
+// sides over the surroundings, and a keep-in asks no spacing: the shape of a
+// net the box does not route comes back under the frame (the box's pins
+// stay), so that the routing keeps its spacing from the whole shape.  The
+// nets the box routes keep the frame: their metal there would lead a route
+// onto the box's side, beside what lies beyond it.
 void redraw_framed_shapes(YINST *inst) {
   const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
@@ -246,6 +248,7 @@ void redraw_framed_shapes(YINST *inst) {
   for (int i : shapes_near(l, b, r, t)) {
     const Shape &s = designS[static_cast<size_t>(i)];
     if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) continue;
+    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && pins.count(base_name(netarrayG[s.net]->name))) continue;
     const double w = router_tech()->width[s.layer];
     const YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
     if (c.x1 >= c.x2 || c.y1 >= c.y2 || (c.x1 >= l + w && c.x2 <= r - w && c.y1 >= b + w && c.y2 <= t - w)) continue;
@@ -260,8 +263,7 @@ void redraw_framed_shapes(YINST *inst) {
       o = {std::max(o.x1, c.x1), std::max(o.y1, c.y1), std::min(o.x2, c.x2), std::min(o.y2, c.y2)};
       if (o.x1 < o.x2 && o.y1 < o.y2) framed.push_back(o);
     }
-    const int net = piece_for(pins, s);
-    for (YRECT &o : framed) tile_create(PLANE_REAL, s.layer, &o, net, s.flags);
+    for (YRECT &o : framed) tile_create(PLANE_REAL, s.layer, &o, s.net, s.flags);
   }
 }
 
