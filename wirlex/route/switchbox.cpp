@@ -213,6 +213,17 @@ int piece_for(const PinsByBase &pins, const Shape &s) {
   return it->second.front()->net;
 }
 
+// Calls f with each of the design's shapes that meets the box and its part
+// inside the box.
+template <typename F>
+void for_shapes_inside(double l, double b, double r, double t, F f) {
+  for (int i : shapes_near(l, b, r, t)) {
+    const Shape &s = designS[static_cast<size_t>(i)];
+    const YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
+    if (c.x1 < c.x2 && c.y1 < c.y2) f(s, c);
+  }
+}
+
 // The switchbox's surroundings: the design's shapes inside it, as the
 // routing of the whole design would find them, and keep-ins all round
 // outside it, so that no route leaves the box, through a side pin's gap in
@@ -223,12 +234,9 @@ void draw_surroundings(YINST *inst) {
   const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
-  for (int i : shapes_near(l, b, r, t)) {
-    const Shape &s = designS[static_cast<size_t>(i)];
-    YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
-    if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
+  for_shapes_inside(l, b, r, t, [&](const Shape &s, YRECT c) {
     tile_create(PLANE_REAL, s.layer, &c, piece_for(pins, s), s.flags);
-  }
+  });
   const double w = 10 * router_tech()->pitch[1];
   const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};
   for (int layer = 1; layer <= router_tech()->nrouting; layer++)
@@ -245,17 +253,14 @@ void redraw_framed_shapes(YINST *inst) {
   const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
-  for (int i : shapes_near(l, b, r, t)) {
-    const Shape &s = designS[static_cast<size_t>(i)];
-    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) continue;
-    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && pins.count(base_name(netarrayG[s.net]->name))) continue;
+  for_shapes_inside(l, b, r, t, [&](const Shape &s, YRECT c) {
+    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) return;
+    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && pins.count(base_name(netarrayG[s.net]->name))) return;
     const double w = router_tech()->width[s.layer];
-    const YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
-    if (c.x1 >= c.x2 || c.y1 >= c.y2 || (c.x1 >= l + w && c.x2 <= r - w && c.y1 >= b + w && c.y2 <= t - w)) continue;
+    if (c.x1 >= l + w && c.x2 <= r - w && c.y1 >= b + w && c.y2 <= t - w) return;
     YTILEPLANE *plane = rtilesG[s.layer];
-    YRECT area = c;
     std::vector<YRECT> framed;
-    for (YTILE *k = Ytile_enumerate(plane, &area, nullptr); k; k = Ytile_enumerate(plane, &area, k)) {
+    for (YTILE *k = Ytile_enumerate(plane, &c, nullptr); k; k = Ytile_enumerate(plane, &c, k)) {
       const auto *d = static_cast<const TILEDATA *>(k->data);
       if (!d || d->flags != TD_KEEPIN) continue;
       YRECT o;
@@ -264,7 +269,7 @@ void redraw_framed_shapes(YINST *inst) {
       if (o.x1 < o.x2 && o.y1 < o.y2) framed.push_back(o);
     }
     for (YRECT &o : framed) tile_create(PLANE_REAL, s.layer, &o, s.net, s.flags);
-  }
+  });
 }
 
 // The end of a side pin's run into the box along x (dir 1 from the left
