@@ -388,11 +388,15 @@ void carry_all(int region, int layer, RDETAIL *e) {
 }
 
 // Each pin's route starts its chains where the route crosses the sides of
-// the pin's region.
+// the pin's region.  Plain segments' ends start theirs too: the cut gives
+// their routes pieces (feeds, channels between abutting rows), and a chain
+// left to the work items starts at a bound of the span, far from the route.
 void align_otc_pin(YGPIN *pin, int port) {
   int x, y;
-  const int region = find_port_pos(pin, port, &x, &y);
+  int region = find_port_pos(pin, port, &x, &y);
   if (region < 1 || region > num_regsG) return;
+  // A pin in a gap is its box's: its chains start there.
+  if (flat_region(region) && !(region = gap_pin_box(pin, port, region, &x, &y))) return;
   for (int layer = 1; layer <= techG->num_routing; layer++)
     if (RDETAIL *e = find_detail_in_region(region, layer, pin->net)) carry_all(region, layer, e);
 }
@@ -1026,7 +1030,7 @@ void detail_route() {
     add_corner_pieces();
     collect_shapes();
     for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
-    for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin);
+    for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin, true);
     std::vector<WORKITEM> items;
     for (int r = 1; r <= num_regsG; r++)
       for (int l = 1; l <= techG->num_routing; l++) {

@@ -210,8 +210,9 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
 // no cell.  Net n joins u1's port A, reaching up into it from row 1, and
 // u2's, reaching down into it from row 2 (centres at x 1.0 and 1.4 as
 // packed): the segment between them, in the channel alone, becomes a
-// crossing from row 1's box to row 2's at one column, both ports pins of
-// their own rows' boxes on their shapes.
+// crossing from row 1's box to row 2's at the column midway, x 1.2, where
+// the chain from u1's pin starts; both ports are pins of their own rows'
+// boxes on their shapes.
 TEST_F(PlarrowHandoff, ASegmentWithinAFlatChannelCrossesBetweenTheRowsBoxes) {
   add_inverter("TOP", "(0.2 3.999) (0.6 4.001)");
   add_inverter("FLAT", "(1.2 -0.001) (1.6 0.001)");
@@ -226,10 +227,10 @@ TEST_F(PlarrowHandoff, ASegmentWithinAFlatChannelCrossesBetweenTheRowsBoxes) {
     EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
   const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2")), s4 = lib.substr(lib.find("MODEL SBOX:R4"));
   const std::string box2 = s2.substr(0, s2.find("ENDMODEL")), box4 = s4.substr(0, s4.find("ENDMODEL"));
-  for (const char *pin : {"     PORT top:2 \n      BOUNDARY (-0.60000 1.79998) (-0.40000 1.99998) LAYER M2\n",
+  for (const char *pin : {"     PORT top:2 \n      BOUNDARY (-0.90000 1.79998) (-0.70000 1.99998) LAYER M2\n",
                           "     PORT P3 \n      BOUNDARY (-1.10000 1.90000) (-0.90000 2.09999) LAYER M2\n"})
     EXPECT_THAT(box2, HasSubstr(pin)) << box2;
-  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-0.60000 -1.99998) (-0.40000 -1.79998) LAYER M2\n",
+  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-0.90000 -1.99998) (-0.70000 -1.79998) LAYER M2\n",
                           "     PORT P4 \n      BOUNDARY (-0.70000 -2.10000) (-0.50000 -1.90000) LAYER M2\n"})
     EXPECT_THAT(box4, HasSubstr(pin)) << box4;
 }
