@@ -27,8 +27,11 @@
 #include "regions.h"
 #include "structure.h"
 #include "yrbtree.h"
+#include "yrouting.h"
+#include "yrules.h"
 #include "ymessage.h"
 #include "ytechno.h"
+#include "ytrans.h"
 
 namespace {
 
@@ -160,6 +163,31 @@ std::map<std::tuple<int, int, int>, SIDESHAPES> side_shapesG;
 double across_low(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y1 : shape.r.x1; }
 double across_high(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y2 : shape.r.x2; }
 
+struct VIA_METAL {
+  int net;
+};
+void via_metal_rect(const double rect[4], int layer, void *data) {
+  const int index = routing_index(layer);
+  if (index >= 1 && index <= techG->num_routing)
+    shapesG[static_cast<size_t>(index)].push_back({{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]),
+                                                    std::max(rect[0], rect[2]), std::max(rect[1], rect[3])},
+                                                   static_cast<VIA_METAL *>(data)->net});
+}
+// The metal rectangles of a prerouted via or via array, by net.
+void add_via_metal(RoutingObject *o, double dx, double dy, int net) {
+  VIA_METAL owner{net};
+  const int shape = o->flags & YROUTING_SHAPE_MASK;
+  if (shape == YROUTING_VIA_ARRAY) Yrouting_decompose_via_array(o, dx, dy, via_metal_rect, &owner);
+  if (shape != YROUTING_VIA) return;
+  double r[4];
+  for (const char *layer = Yreadpar_via_geometry(o->via.name, &r[0], &r[1], &r[2], &r[3], 1); layer;
+       layer = Yreadpar_via_geometry(o->via.name, &r[0], &r[1], &r[2], &r[3], 0)) {
+    Ytranslatef2(&r[0], &r[1], &r[2], &r[3], static_cast<YORIENT>(o->via.orient));
+    const double placed[4] = {r[0] + o->via.x + dx, r[1] + o->via.y + dy, r[2] + o->via.x + dx, r[3] + o->via.y + dy};
+    via_metal_rect(placed, Yreadpar_layer2id(layer), &owner);
+  }
+}
+
 void collect_shapes() {
   shapesG.assign(static_cast<size_t>(techG->num_routing) + 1, {});
   side_shapesG.clear();
@@ -182,6 +210,14 @@ void collect_shapes() {
   // The feed cells and spacers held apart from the instance array.
   each_explicit_feed(add);
   add(pin_pseudo_inst());
+  // The prerouted wiring, the supply's rails and stripes among it; its
+  // vias make no pins, but their metal is there all the same.
+  add(ICprerouting_inst());
+  for (const RoutingArea *area = YroutingG; area; area = area->next)
+    for (int net = 1; net <= numnetsG && net <= area->num_nets; net++)
+      for (const RoutingGroup *group = area->nets ? area->nets[net] : nullptr; group; group = group->next)
+        for (RoutingObject *o = group->fixed ? group->objects : nullptr; o; o = o->next)
+          add_via_metal(o, area->origin_x, area->origin_y, net);
 }
 
 const SIDESHAPES &side_shapes(int region, int layer, int side) {
@@ -266,30 +302,35 @@ bool share_span(int net, int region, int next, int layer) {
 // its side a track.
 std::map<std::tuple<int, int, int>, int> off_tracksG;
 
-// Whether a side has a track to spare for one more crossing off the
-// tracks: room for all its crossings besides those already kept off them.
-bool spare_track(int net, int region, int layer, int side) {
+// A side's tracks less its crossings, placed or not: below 0 where the
+// global route sends more nets through it than it has tracks.
+int free_tracks(int net, int region, int layer, int side) {
   const BOUNDS b = bounds(region, layer);
   const double m = margin(net, layer), p = std::max(1.0, net_pitch(net, layer));
-  if (b.hi - b.lo < 2 * m) return false;
-  const int tracks = static_cast<int>((b.hi - b.lo - 2 * m) / p) + 1;
+  const int tracks = b.hi - b.lo < 2 * m ? 0 : static_cast<int>((b.hi - b.lo - 2 * m) / p) + 1;
   int crossings = 0;
   for (const RDETAIL &e : *region_details(region, layer))
     for (const RCROSSING &c : e.crossings) crossings += c.side == side;
-  return crossings + off_tracksG[{region, layer, side}] < tracks;
+  return tracks - crossings;
+}
+
+// Whether a side has a track to spare for one more crossing off the
+// tracks: room for all its crossings besides those already kept off them.
+bool spare_track(int net, int region, int layer, int side) {
+  return free_tracks(net, region, layer, side) > off_tracksG[{region, layer, side}];
 }
 
 // The coordinate at which the net crosses from region into next: free on
 // the side in region and on the facing side in next, pos itself where both
 // sides have a track to spare, else the free track nearest pos of the span
-// the two share, else the nearest free whole unit; pos when there is none.
+// the two share, else the nearest free whole unit; none when there is none.
 // A route keeps its own coordinate where it can: a crossing moved off it
 // by less than a wire's width leaves the wire a neck where it turns, so
 // such a coordinate is taken only where no track further off is free.
 // Tracks keep the other crossings a pitch apart, so that the side holds as
 // many as it has tracks.  Free of the cells' shapes comes first; where the
 // side has no such room left, free of the other crossings at least.
-int cross_position(int net, int pos, int region, int next, int layer, int side) {
+std::optional<int> cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
   int lo, hi;
   shared_span(net, region, next, layer, &lo, &hi);
@@ -334,7 +375,60 @@ int cross_position(int net, int pos, int region, int next, int layer, int side) 
     if (up <= hi && up >= from) return up;
     if (down >= lo) return down;
   }
-  return pos;
+  return std::nullopt;
+}
+
+// On a side of the layer that the global route sends more nets through
+// than it has tracks (with this one), the free coordinate nearest pos in
+// the margins of the span the two regions share, down to half a pitch from
+// its ends: a crossing beyond an end keeps its own margin, so the two stay
+// a pitch apart.
+std::optional<int> margin_position(int net, int pos, int region, int next, int layer, int side, bool on_route) {
+  const int facing = other_side(side), over = on_route ? 0 : 1;
+  if (free_tracks(net, region, layer, side) >= over && free_tracks(net, next, layer, facing) >= over) return std::nullopt;
+  const BOUNDS a = bounds(region, layer), b = bounds(next, layer);
+  const double p = std::max(1.0, net_pitch(net, layer)), m = margin(net, layer), s = separation(net, net, layer);
+  const int from = std::max(a.lo, b.lo), to = std::min(a.hi, b.hi);
+  std::vector<int> taken;
+  for (auto [r, on] : {std::pair{region, side}, std::pair{next, facing}})
+    for (const RDETAIL &e : *region_details(r, layer))
+      for (const RCROSSING &c : e.crossings)
+        if (e.net != net && c.side == on && c.placed) taken.push_back(c.pos);
+  auto in_margin = [&](int c) { return (c >= from + p / 2 && c < from + m) || (c > to - m && c <= to - p / 2); };
+  std::optional<int> best;
+  auto consider = [&](int c) {
+    if (!in_margin(c) || std::any_of(taken.begin(), taken.end(), [&](int t) { return std::abs(c - t) < s; })) return;
+    if (!best || std::abs(c - pos) < std::abs(*best - pos) || (std::abs(c - pos) == std::abs(*best - pos) && c < *best))
+      best = c;
+  };
+  consider(static_cast<int>(std::ceil(from + p / 2)));
+  consider(static_cast<int>(std::floor(to - p / 2)));
+  for (int t : taken) consider(static_cast<int>(std::floor(t - s))), consider(static_cast<int>(std::ceil(t + s)));
+  return best;
+}
+
+// The layer and the others of its direction, nearest first: those a
+// crossing of a side of the layer may take.
+std::vector<int> side_layers(int layer) {
+  std::vector<int> layers{layer};
+  for (int d = 2; d <= techG->num_routing; d++)
+    for (int l : {layer - d, layer + d})
+      if (l >= 1 && l <= techG->num_routing && horizontal(l) == horizontal(layer)) layers.push_back(l);
+  return layers;
+}
+
+// Where the net crosses from region into next on a side of the layer: on
+// the layer where the side has room, else on the nearest other layer of
+// its direction that has, else in the margins of a layer the global route
+// sends more nets through than the side has tracks; none where even that
+// finds no room: never on another net's crossing.
+std::optional<std::pair<int, int>> crossing_spot(int net, int pos, int region, int next, int layer, int side) {
+  const std::vector<int> layers = side_layers(layer);
+  for (int l : layers)
+    if (std::optional<int> v = cross_position(net, pos, region, next, l, side)) return std::pair{l, *v};
+  for (int l : layers)
+    if (std::optional<int> v = margin_position(net, pos, region, next, l, side, l == layer)) return std::pair{l, *v};
+  return std::nullopt;
 }
 
 RCROSSING *partner_of(const RCROSSING &c, int layer, RDETAIL **entry) {
@@ -355,6 +449,63 @@ void fix_if_done(RDETAIL *e) {
       }
 }
 
+void add_piece(int net, int region, int layer, int x1, int y1, int x2, int y2);
+
+// The net's crossing from region into next across the side on another
+// layer than its route's, at v (placed) or from v: both boxes get the point
+// of the route there, which their switchboxes join to the rest.
+void cross_on_layer(int net, int region, int next, int layer, int side, int v, bool placed) {
+  int k[2];
+  for (auto [i, r, on] : {std::tuple{0, region, side}, std::tuple{1, next, other_side(side)}}) {
+    const BOUNDS b = bounds(r, layer);
+    const int along = on == LOW ? b.low : b.high;
+    const int x = horizontal(layer) ? along : v, y = horizontal(layer) ? v : along;
+    add_piece(net, r, layer, x, y, x, y);
+    k[i] = find_net_in_region(r, layer, net);
+  }
+  RDETAIL &e = regionsG[region]->details[layer][k[0] - 1], &f = regionsG[next]->details[layer][k[1] - 1];
+  e.crossings.push_back({side, next, static_cast<int>(f.crossings.size()), k[1], v, v, placed});
+  f.crossings.push_back({other_side(side), region, static_cast<int>(e.crossings.size()) - 1, k[0], v, v, placed});
+  e.flags |= side_flag(side);
+  f.flags |= side_flag(other_side(side));
+  fix_if_done(&e);
+  fix_if_done(&f);
+}
+
+// A crossing and its partner left in their lists, with no side.
+void set_aside(RCROSSING *c, RCROSSING *p) {
+  c->side = p->side = 0;
+  c->placed = p->placed = true;
+}
+
+// A side the global route sends more nets through on a layer than it has
+// tracks hands its last crossings in list order to the nearest other
+// layers of its direction with tracks to spare on both sides of the pair,
+// before any is placed: each layer's count then tells what it holds.
+void spread_full_sides() {
+  for (int r = 1; r <= num_regsG; r++)
+    for (int layer = 1; layer <= techG->num_routing; layer++)
+      for (int side : {LOW, HIGH}) {
+        std::vector<RDETAIL> &list = regionsG[r]->details[layer];
+        int over = list.empty() ? 0 : -free_tracks(list[0].net, r, layer, side);
+        for (size_t i = list.size(); over > 0 && i-- > 0;)
+          for (size_t k = list[i].crossings.size(); over > 0 && k-- > 0;) {
+            RCROSSING &c = list[i].crossings[k];
+            const int net = list[i].net;
+            RDETAIL *f;
+            RCROSSING *p = c.side == side && !c.placed ? partner_of(c, layer, &f) : nullptr;
+            if (!p) continue;
+            for (int l : side_layers(layer))
+              if (l != layer && free_tracks(net, r, l, side) > 0 && free_tracks(net, c.region, l, p->side) > 0) {
+                cross_on_layer(net, r, c.region, l, side, c.middle, false);
+                set_aside(&c, p);
+                over--;
+                break;
+              }
+          }
+      }
+}
+
 // The crossing placed from pos, the same in both regions, and the chain
 // carried on through each region the net passes through on that layer.
 // A placed crossing is never moved.
@@ -372,13 +523,23 @@ void carry(int region, int layer, RDETAIL *e, int k, int pos) {
     RDETAIL *f;
     RCROSSING *p = partner_of(c, layer, &f);
     if (c.placed || !p) continue;
-    const int v = cross_position(t.e->net, t.pos, t.region, c.region, layer, c.side);
+    const int side = c.side;
+    const std::optional<std::pair<int, int>> spot = crossing_spot(t.e->net, t.pos, t.region, c.region, layer, side);
+    const int v = spot ? spot->second : t.pos;
     c.pos = p->pos = v;
     c.placed = p->placed = true;
+    if (!spot)
+      Ymessage_print2(YMSG_WARNING, "detail_route", "No layer has room for net:%d to cross from region:%d into region:%d\n",
+                      t.e->net, t.region, c.region);
+    else if (spot->first != layer)
+      cross_on_layer(t.e->net, t.region, c.region, spot->first, side, v, true);
+    // A crossing placed on another layer, or on none, stays in the list
+    // with no side: two nets' crossings on one another would short them.
+    if (!spot || spot->first != layer) set_aside(&c, p);
     fix_if_done(t.e);
     fix_if_done(f);
     for (size_t j = 0; j < f->crossings.size(); j++)
-      if (f->crossings[j].side == c.side && !f->crossings[j].placed)
+      if (f->crossings[j].side == side && !f->crossings[j].placed)
         todo.push_back({c.region, f, static_cast<int>(j), v});
   }
 }
@@ -1030,6 +1191,7 @@ void detail_route() {
     add_corner_pieces();
     collect_shapes();
     for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
+    spread_full_sides();
     for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin, true);
     std::vector<WORKITEM> items;
     for (int r = 1; r <= num_regsG; r++)

@@ -63,7 +63,7 @@ void row_integer_box(YBLOCK *row);
 struct RSEG;
 // Where a net's route crosses one side of a region into one neighbour.
 struct RCROSSING {
-  int side;      // 1 low, 2 high
+  int side;      // 1 low, 2 high; 0 placed on another layer or none
   int region;    // the neighbour
   int partner;   // the 0-based place of the neighbour's crossing in its entry
   int entry;     // the 1-based place of the net's entry among the neighbour's

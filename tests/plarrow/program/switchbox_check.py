@@ -11,14 +11,15 @@ a box's bottom or top keeps it from the port another net's feed over the
 cells has on that side.
 
 A side crossed by more nets than its span has room for is counted as full
-and not judged for spacing.
+and not judged for spacing; crossings of different nets lying on one
+another (their ports overlap or touch) are counted on every side.
 
 The pieces "<net>:<n>" of a net, joined by their partner pins and by the
 cells whose pins of the net hold their route ends, make one whole: a net
 cut into several parts is split.
 
 Prints "boxes B side_pins S partners P unpaired U full_sides F crowded C
-lone L necks N split T" and one line per fault; exit status 1 when a fault
+lone L necks N split T overlaps O" and one line per fault; exit status 1 when a fault
 was found.
 """
 import re
@@ -217,16 +218,25 @@ def main(folder, design):
     full = {k for k, group in by_side.items() if len({p[4] for p in group}) > room(*k)}
     def excused(p):
         return (p[0], p[2], p[3]) in full or partner.get((p[0], p[1])) in full
-    crowded = 0
+    crowded = overlaps = 0
     for (inst, side, layer), group in by_side.items():
+        along = side in ("left", "right")
+        crossings = sorted(group, key=lambda p: p[6] if along else p[5])
+        for i, a in enumerate(crossings):
+            for b in crossings[i + 1:]:
+                ca, cb = (a[6], b[6]) if along else (a[5], b[5])
+                if cb - ca > width.get(layer, 0) + eps:
+                    break
+                if a[4] != b[4]:
+                    overlaps += 1
+                    faults.append("%s %s %s crossings %.5f (%s) and %.5f (%s) on one another"
+                                  % (inst, side, layer, ca, a[4], cb, b[4]))
         if (inst, side, layer) in full:
             continue
         x1, y1, x2, y2 = boxes[inst]
-        along = side in ("left", "right")
         lo, hi = (y1, y2) if along else (x1, x2)
         w, s = width.get(layer, 0), spacing.get(layer, 0)
         m = s + w / 2
-        crossings = sorted(group, key=lambda p: p[6] if along else p[5])
         for p in crossings:
             c = p[6] if along else p[5]
             if (c < lo + m - eps or c > hi - m + eps) and not excused(p):
@@ -288,8 +298,8 @@ def main(folder, design):
     split = sorted(net for net, roots in parts.items() if len(roots) > 1)
     for net in split:
         faults.append("net %s cut in %d parts" % (net, len(parts[net])))
-    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d split %d"
-          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks, len(split)))
+    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d split %d overlaps %d"
+          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks, len(split), overlaps))
     for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
         print(f)
     return 1 if faults else 0

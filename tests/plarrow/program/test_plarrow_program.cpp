@@ -963,9 +963,11 @@ TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
 // shared side at the same coordinate, clear of the side's ends and of the
 // other nets' crossings there, a crossing of a box's bottom or top on the
 // track of a route end of its net there or a wire's width off it (a smaller
-// offset leaves the wire a neck), and no piece of a net is left with one pin
-// (gcd's rows abut: routes cross the channels between them, and feeds over
-// the cells, without a piece of their own in the row).  The switchboxes live only while the files
+// offset leaves the wire a neck), no two nets' crossings on one another
+// (not even on a side too full to keep them apart), and no piece of a net
+// is left with one pin (gcd's rows abut: routes cross the channels between
+// them, and feeds over the cells, without a piece of their own in the
+// row).  The switchboxes live only while the files
 // are written: the input files written again without them hold none.
 TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   gcd();
@@ -991,6 +993,7 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   EXPECT_EQ(partners, pins);
   EXPECT_EQ(lone, 0) << c.out;
   EXPECT_EQ(necks, 0) << c.out;
+  EXPECT_THAT(c.out, HasSubstr(" overlaps 0\n")) << c.out;
   EXPECT_THAT(file("groute/output/zorvex.ckt"), Not(HasSubstr("SBOX")));
   EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("SBOX")));
   auto instances = [](const std::string &text) {
@@ -1008,7 +1011,9 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
 // the boxes, so no switchbox piece is left with one pin and no crossing
 // lies in a side's margin.  Routes ending at the feeds over the cells, in
 // the rows on either side, keep the rows between their pieces: every
-// net's pieces join into one.
+// net's pieces join into one.  The row ends beside the io boxes are
+// crossed by more nets than metal1 has tracks there: no two nets'
+// crossings lie on one another.
 TEST_F(PlarrowTranslated, GcdsRoadCutJoinsEveryNetAndLeavesNoPieceWithOnePin) {
   gcd();
   // The road's feed has its top port at the row's top.
@@ -1024,7 +1029,7 @@ TEST_F(PlarrowTranslated, GcdsRoadCutJoinsEveryNetAndLeavesNoPieceWithOnePin) {
   EXPECT_EQ(c.status, 0) << c.out << c.err;
   EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
   EXPECT_THAT(c.out, HasSubstr(" crowded 0 lone 0 ")) << c.out;
-  EXPECT_THAT(c.out, HasSubstr(" split 0\n")) << c.out;
+  EXPECT_THAT(c.out, HasSubstr(" split 0 overlaps 0\n")) << c.out;
 }
 
 // A block whose DEF pins sit on the die's edge, a core well inside it: the
