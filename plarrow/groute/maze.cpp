@@ -593,8 +593,9 @@ int invalid_graph_edge(const RNODE *from, const RNODE *to) {
 }
 
 // Over the cells no layer enforces its direction, but a pad ring strip is
-// still the pads' own ground, a pad deep, and outside the compaction that
-// prices area: a net with no pad there would only borrow its few tracks.
+// still the pads' own ground, a pad or two tracks deep, and outside the
+// compaction that prices area, so that a detour along it looks free: a net
+// with no pad there is kept out.
 int barred_step(const RNODE *from, const RNODE *to) {
   if (maze_costsG[to->layer].dir_flag) return invalid_graph_edge(from, to);
   for (const RNODE *n : {from, to})
