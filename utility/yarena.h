@@ -4,9 +4,11 @@
 // and building and freeing it files a few blocks in the heap instead of one
 // per record.  A record given back waits, by size, for the owner's next
 // request of that size; the arena frees its blocks when it goes.  Requests
-// over 4 KiB go to the heap.  The sanitizer build gives every record its own
-// heap block, so that a record used after it was given back is still
-// reported.
+// over 4 KiB go to the heap, each its own block, and the arena frees those
+// still out when it goes, so an owner freed whole need not visit its
+// records.  The sanitizer build gives every record its own heap block, so
+// that a record used after it was given back is still reported, and the
+// owner then frees each one (kRecordsApart).
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -22,16 +24,28 @@ class Yarena {
   Yarena(const Yarena &) = delete;
   Yarena &operator=(const Yarena &) = delete;
 #ifdef ZORVEX_SANITIZE
+  static constexpr bool kRecordsApart = true;
   void *take(std::size_t bytes) { return Ymalloc_malloc(static_cast<long>(rounded(bytes))); }
   void give(void *p, std::size_t) { Ymalloc_free(p); }
   void drop(void *p, std::size_t) { Ymalloc_free(p); }
 #else
+  static constexpr bool kRecordsApart = false;
   ~Yarena() {
     for (void *b : blocks_) Ymalloc_free(b);
+    while (large_.next != &large_) {
+      Large *l = large_.next;
+      unlink(l);
+      Ymalloc_free(l);
+    }
   }
   void *take(std::size_t bytes) {
     const std::size_t size = rounded(bytes);
-    if (size > kLargest) return Ymalloc_malloc(static_cast<long>(size));
+    if (size > kLargest) {
+      auto *l = static_cast<Large *>(Ymalloc_malloc(static_cast<long>(sizeof(Large) + size)));
+      l->prev = &large_, l->next = large_.next;
+      large_.next->prev = l, large_.next = l;
+      return l + 1;
+    }
     Spare *&spare = spare_[size / kGrain];
     if (spare) {
       void *r = spare;
@@ -49,15 +63,16 @@ class Yarena {
   }
   void give(void *p, std::size_t bytes) {
     const std::size_t size = rounded(bytes);
-    if (size > kLargest) return Ymalloc_free(p);
+    if (size > kLargest) {
+      Large *l = static_cast<Large *>(p) - 1;
+      unlink(l);
+      return Ymalloc_free(l);
+    }
     auto *s = static_cast<Spare *>(p);
     s->next = spare_[size / kGrain], spare_[size / kGrain] = s;
   }
-  // A record of an owner being freed whole: only what the blocks do not
-  // hold goes back to the heap.
-  void drop(void *p, std::size_t bytes) {
-    if (rounded(bytes) > kLargest) Ymalloc_free(p);
-  }
+  // A record of an owner being freed whole: the arena frees it when it goes.
+  void drop(void *, std::size_t) {}
 #endif
   // A value-initialised (zeroed) record.
   template <class T>
@@ -72,6 +87,12 @@ class Yarena {
   struct Spare {
     Spare *next;
   };
+  // The header of a request over kLargest: the ones out, in a ring.
+  struct alignas(16) Large {
+    Large *prev, *next;
+  };
+  static void unlink(Large *l) { l->prev->next = l->next, l->next->prev = l->prev; }
+  Large large_{&large_, &large_};
   static constexpr std::size_t kLargest = 4096, kBlock = 65536;
   std::vector<void *, Yallocator<void *>> blocks_;
   Spare *spare_[kLargest / kGrain + 1] = {};

@@ -103,18 +103,22 @@ static void free_node_record(YGRAPH *graph, YGRAPHNODE *node) {
 
 void Ygraph_free(YGRAPH *graph, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
   if (!graph) return;
+  // The arena frees the records with itself: they are visited only for the
+  // callers' data, or where each record is a heap block of its own.
   Yarena &arena = graph->index->arena;
-  for (int i = 1; i <= graph->num_edges; i++) {
-    if (edge_free) edge_free(graph->edges[i]->data);
-    arena.drop(graph->edges[i], sizeof(YGRAPHEDGE));
-  }
-  for (int i = 1; i <= graph->num_nodes; i++) {
-    YGRAPHNODE *node = graph->nodes[i];
-    if (node_free) node_free(node->data);
-    if (node->adj) arena.drop(node->adj, slot_bytes<YGRAPHEDGE>(node->adj_cap));
-    if (node->back) arena.drop(node->back, slot_bytes<YGRAPHEDGE>(node->back_cap));
-    arena.drop(node, sizeof(YGRAPHNODE));
-  }
+  if (edge_free || Yarena::kRecordsApart)
+    for (int i = 1; i <= graph->num_edges; i++) {
+      if (edge_free) edge_free(graph->edges[i]->data);
+      arena.drop(graph->edges[i], sizeof(YGRAPHEDGE));
+    }
+  if (node_free || Yarena::kRecordsApart)
+    for (int i = 1; i <= graph->num_nodes; i++) {
+      YGRAPHNODE *node = graph->nodes[i];
+      if (node_free) node_free(node->data);
+      if (node->adj) arena.drop(node->adj, slot_bytes<YGRAPHEDGE>(node->adj_cap));
+      if (node->back) arena.drop(node->back, slot_bytes<YGRAPHEDGE>(node->back_cap));
+      arena.drop(node, sizeof(YGRAPHNODE));
+    }
   if (graph->nodes) Ymalloc_free(graph->nodes);
   if (graph->edges) Ymalloc_free(graph->edges);
   if (graph->required) Ydset_free(graph->required, nullptr);
@@ -162,6 +166,7 @@ static void unlink_edge(YGRAPH *graph, YGRAPHEDGE *edge) {
   if (graph->directed) drop_slot(edge->node2->back, edge->node2->nback, edge);
   else if (edge->node2 != edge->node1) drop_slot(edge->node2->adj, edge->node2->nadj, edge);
   YGRAPHEDGE *last = graph->edges[graph->num_edges];
+  if (last != edge) graph->edges_moved = 1;
   graph->edges[edge->number] = last;
   last->number = edge->number;
   graph->num_edges--;

@@ -77,6 +77,9 @@ struct YGRAPH {
   void *draw_data;
   int node_cursor, edge_cursor;
   YGRAPH_INDEX *index;  // node lookup and edge lookup by end nodes
+  // Set once a deletion has given an edge a lower number: until then every
+  // node's lists hold its edges in edge-number order.
+  int edges_moved;
 };
 
 // Callers read these words by position.

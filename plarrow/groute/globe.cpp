@@ -157,6 +157,9 @@ void rebuild_nextpin() {
   for (int i = 1; i <= numinstsG; i++) instarrayG[i]->pins = nullptr;
   each_explicit_feed([](YINST *f) { f->pins = nullptr; });
   if (YINST *pseudo = pin_pseudo_inst()) pseudo->pins = nullptr;
+  // The prerouting's own pseudo instance too: its old list would be linked
+  // in behind the pins pushed anew, closing the list on itself.
+  if (YINST *pseudo = ICprerouting_inst()) pseudo->pins = nullptr;
   otc_reinit();
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {

@@ -981,9 +981,24 @@ struct LEDGESET {
 };
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 
+// A row or macro box of an area graph as the graph's walks read it: the
+// box planes' tiles hold these, in painting order, and not the regions,
+// whose large records lie apart.
+struct AREABOX {
+  double x1, y1, x2, y2;
+  double extent[3];      // [DIR_X], [DIR_Y]: the width and height its areas' ties use
+  const void *object;    // the region's instance (null for rows)
+  const YRECT *areas;    // its routing areas, horizontal then vertical; null for none
+  int region;            // the region's number
+  int node;              // its own node's number, its areas' following; 0: found by key
+  int nh, nv;
+};
+
 struct ICCOMPACT {
   YGRAPH *graph[3];          // [DIR_X], [DIR_Y]
   YTILEPLANE *plane, *tplane;  // area graphs: the region boxes and their transpose
+  AREABOX *boxes;            // area graphs: what the planes' tiles hold
+  YRECT *box_areas;          // the boxes' areas
   AREAKEY *keys;             // area graphs: 1-based
   int kind;                  // 0 fixed, 1 area
   int nkeys;

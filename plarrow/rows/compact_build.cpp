@@ -71,28 +71,30 @@ RREGION *tile_region(YTILE *t) { return t ? static_cast<RREGION *>(t->data) : nu
 
 bool row_or_macro(const RREGION *r) { return r && (r->type == REGION_ROW || r->type == REGION_MACRO); }
 
-// Rows count as one instance.
-bool same_instance(const RREGION *a, const RREGION *b) { return a->object == b->object; }
-
 // Overlap positive in one coordinate and at least 0 in the other.
 bool meets(const YRECT &a, const YRECT &b) {
   double ox = std::min(a.x2, b.x2) - std::max(a.x1, b.x1), oy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
   return (ox > 0 && oy >= 0) || (oy > 0 && ox >= 0);
 }
 
-// Paints boxes that do not overlap top down, each band left to right: the
-// part of the plane below the band being painted is still whole strips of
-// space, so each point search steps down into the strip that holds its
-// point.  Painted along a curve through the boxes, a search stepping up
-// goes through a strip across the whole plane and comes out at its far
-// end, then walks back along the band above.
-void raster_paint(YTILEPLANE *plane, const std::vector<YRECT> &rects, const std::vector<void *> &datas) {
+// Boxes that do not overlap are painted top down, each band left to
+// right: the part of the plane below the band being painted is still
+// whole strips of space, so each point search steps down into the strip
+// that holds its point.  Painted along a curve through the boxes, a search
+// stepping up goes through a strip across the whole plane and comes out at
+// its far end, then walks back along the band above.
+std::vector<int> raster_order(const std::vector<YRECT> &rects) {
   std::vector<int> order(rects.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const YRECT &p = rects[a], &q = rects[b];
     return p.y2 != q.y2 ? p.y2 > q.y2 : p.x1 < q.x1;
   });
+  return order;
+}
+
+void paint_in_order(YTILEPLANE *plane, const std::vector<YRECT> &rects, const std::vector<int> &order,
+                    const std::vector<AREABOX *> &datas) {
   for (int i : order) {
     YRECT r = rects[i];
     Ytile_add(plane, &r, datas[i]);
@@ -100,41 +102,92 @@ void raster_paint(YTILEPLANE *plane, const std::vector<YRECT> &rects, const std:
   if (!order.empty()) Ytile_build_lookup(plane);
 }
 
+AREABOX *box_of(YTILE *t) { return t ? static_cast<AREABOX *>(t->data) : nullptr; }
+
+// Rows count as one instance.
+bool same_instance(const AREABOX *a, const AREABOX *b) { return a->object == b->object; }
+
+// The region's width (x) or height (y) as its areas' ties use it.
+double tie_extent(const RREGION *r, int dir) {
+  if (r->type == REGION_ROW && r->row >= 1 && r->row <= static_cast<unsigned>(numRowsG)) {
+    const YBLOCK *b = barrayG[r->row];
+    bool vertical = b->orient & YBLK_VERTICAL;
+    return dir == DIR_X ? (vertical ? b->height : b->length) : (vertical ? b->length : b->height);
+  }
+  return dir == DIR_X ? r->x2 - r->x1 : r->y2 - r->y1;
+}
+
+// The boxes of the rows and macros found (in the order found), in painting
+// order with their areas copied beside them, and painted into both planes.
+void make_boxes(YTILEPLANE *plane, YTILEPLANE *tplane, const std::vector<RREGION *> &found, AREABOX **boxes_out,
+                YRECT **areas_out) {
+  const size_t n = found.size();
+  std::vector<YRECT> rects(n), swapped(n);
+  long areas = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (i + 8 < n) __builtin_prefetch(found[i + 8]), __builtin_prefetch(&found[i + 8]->areas);
+    const RREGION *r = found[i];
+    rects[i] = {r->x1, r->y1, r->x2, r->y2};
+    swapped[i] = {r->y1, r->x1, r->y2, r->x2};
+    if (r->areas) areas += r->areas->nh + r->areas->nv;
+  }
+  std::vector<int> order = raster_order(rects);
+  auto *boxes = YCALLOC(n + 1, AREABOX);
+  auto *copied = YMALLOC(areas + 1, YRECT);
+  std::vector<AREABOX *> datas(n);
+  long next = 0;
+  for (size_t k = 0; k < n; k++) {
+    if (k + 8 < n) __builtin_prefetch(found[order[k + 8]]), __builtin_prefetch(&found[order[k + 8]]->areas);
+    if (k + 4 < n)
+      if (const ROUTEAREAS *a = found[order[k + 4]]->areas) __builtin_prefetch(a);
+    const RREGION *r = found[order[k]];
+    AREABOX *box = &boxes[k];
+    *box = AREABOX{r->x1, r->y1, r->x2, r->y2, {0, tie_extent(r, DIR_X), tie_extent(r, DIR_Y)}, r->object,
+                   nullptr, r->index, 0, 0, 0};
+    if (const ROUTEAREAS *a = r->areas) {
+      box->areas = copied + next, box->nh = a->nh, box->nv = a->nv;
+      for (int i = 1; i <= a->nh; i++) copied[next++] = a->h[i];
+      for (int i = 1; i <= a->nv; i++) copied[next++] = a->v[i];
+    }
+    datas[order[k]] = box;
+  }
+  paint_in_order(plane, rects, order, datas);
+  paint_in_order(tplane, swapped, raster_order(swapped), datas);
+  *boxes_out = boxes, *areas_out = copied;
+}
+
 struct AreaBuild {
   ICCOMPACT *c;
-  // Node number of every region's own node (0 for none) and the number of
-  // its areas, by region number; its areas' nodes follow its own.
-  std::vector<int> first, areas;
 
-  YGRAPHNODE *node(int dir, int region, int index) {
+  // A box's own node (index 0) and its areas' nodes follow one another.
+  YGRAPHNODE *node(int dir, const AREABOX *box, int index) {
     YGRAPH *g = c->graph[dir];
-    if (region >= 0 && region < static_cast<int>(first.size()) && first[region] && index >= 0 &&
-        index <= areas[region])
-      return g->nodes[first[region] + index];
-    AREAKEY k{region, index};
+    if (box->node && index >= 0 && index <= box->nh + box->nv) return g->nodes[box->node + index];
+    AREAKEY k{box->region, index};
     return Ygraph_nodeFind(g, &k);
   }
-  void edge(int dir, int r1, int i1, int r2, int i2, double w) {
-    YGRAPHNODE *n1 = node(dir, r1, i1), *n2 = node(dir, r2, i2);
+  void edge(int dir, const AREABOX *b1, int i1, const AREABOX *b2, int i2, double w) {
+    YGRAPHNODE *n1 = node(dir, b1, i1), *n2 = node(dir, b2, i2);
     if (!n1 || !n2) {
       Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
       return;
     }
-    if (n1 != n2) later.push_back({n1, n2, w, dir, false});
+    if (n1 != n2) defer({n1, n2, w, dir, false});
   }
-  void ledge(int dir, int r1, int i1, int r2, int i2, double w) {
-    YGRAPHNODE *a = node(dir, r1, i1), *b = node(dir, r2, i2);
+  void ledge(int dir, const AREABOX *b1, int i1, const AREABOX *b2, int i2, double w) {
+    YGRAPHNODE *a = node(dir, b1, i1), *b = node(dir, b2, i2);
     if (!a || !b) {
       Ymessage_print(YMSG_ERROR, "add_area_ledge", "Can't find nodes of graph.\n");
       return;
     }
     // One that is refused is refused at once, with its message.
     if (w > 0) ICcompact_addLeftEdge(c, a, b, dir, w);
-    else later.push_back({a, b, w, dir, true});
+    else defer({a, b, w, dir, true});
   }
-  // The edges and left edges a walk finds are made after it, each kind in
-  // the order it found them: their nodes and lists lie anywhere in memory
-  // on a large graph, and are fetched a few edges ahead.
+  // The edges and left edges a walk finds are made a batch at a time, each
+  // kind in the order it found them: their nodes and lists lie anywhere in
+  // memory on a large graph, and are fetched a few edges ahead.  A batch
+  // stays in the cache; the edges of a whole walk would not.
   struct Later {
     YGRAPHNODE *from, *to;
     double weight;
@@ -142,6 +195,10 @@ struct AreaBuild {
     bool left;
   };
   std::vector<Later> later;
+  void defer(const Later &l) {
+    later.push_back(l);
+    if (later.size() == 1024) make();
+  }
   void make() {
     constexpr size_t kNodes = 16, kLists = 8;
     for (size_t k = 0; k < later.size(); k++) {
@@ -162,40 +219,30 @@ double centre(double a, double b) { return zorvex_rint((a + b) / 2); }
 
 // Gap edges from T's east (north) areas to M's west (south) areas that
 // both meet the gap and overlap across it.
-void gap_edges(AreaBuild &b, int dir, RREGION *T, RREGION *M, const YRECT &gap, double space) {
-  const ROUTEAREAS *ta = T->areas, *ma = M->areas;
-  if (!ta || !ma) return;
+void gap_edges(AreaBuild &b, int dir, const AREABOX *T, const AREABOX *M, const YRECT &gap, double space) {
+  if (!T->areas || !M->areas) return;
   bool x = dir == DIR_X;
   double tcx = centre(T->x1, T->x2), tcy = centre(T->y1, T->y2);
   double mcx = centre(M->x1, M->x2), mcy = centre(M->y1, M->y2);
-  int tn = x ? ta->nh : ta->nv, mn = x ? ma->nh : ma->nv;
+  int tn = x ? T->nh : T->nv, mn = x ? M->nh : M->nv;
+  const YRECT *ta = T->areas + (x ? 0 : T->nh), *ma = M->areas + (x ? 0 : M->nh);
   for (int i = 1; i <= tn; i++) {
-    const YRECT &r = x ? ta->h[i] : ta->v[i];
+    const YRECT &r = ta[i - 1];
     if ((x ? r.x2 : r.y2) < 0) continue;
     YRECT abs{r.x1 + tcx, r.y1 + tcy, r.x2 + tcx, r.y2 + tcy};
     if (!meets(abs, gap)) continue;
     double w = std::max(0.0, x ? r.x2 - r.x1 : r.y2 - r.y1) + space;
     for (int j = 1; j <= mn; j++) {
-      const YRECT &q = x ? ma->h[j] : ma->v[j];
+      const YRECT &q = ma[j - 1];
       if ((x ? q.x2 : q.y2) > 0) continue;
       YRECT mabs{q.x1 + mcx, q.y1 + mcy, q.x2 + mcx, q.y2 + mcy};
       if (!meets(mabs, gap)) continue;
       double overlap = x ? std::min(abs.y2, mabs.y2) - std::max(abs.y1, mabs.y1)
                          : std::min(abs.x2, mabs.x2) - std::max(abs.x1, mabs.x1);
       if (overlap <= 0) continue;
-      b.edge(dir, T->index, x ? i : ta->nh + i, M->index, x ? j : ma->nh + j, w);
+      b.edge(dir, T, x ? i : T->nh + i, M, x ? j : M->nh + j, w);
     }
   }
-}
-
-// The region's width (x) or height (y) as its areas' ties use it.
-double tie_extent(const RREGION *r, int dir) {
-  if (r->type == REGION_ROW && r->row >= 1 && r->row <= static_cast<unsigned>(numRowsG)) {
-    const YBLOCK *b = barrayG[r->row];
-    bool vertical = b->orient & YBLK_VERTICAL;
-    return dir == DIR_X ? (vertical ? b->height : b->length) : (vertical ? b->length : b->height);
-  }
-  return dir == DIR_X ? r->x2 - r->x1 : r->y2 - r->y1;
 }
 
 }  // namespace
@@ -281,12 +328,12 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   // The row and macro boxes, and their transpose.
   YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0), *tplane = _Ytile_init(nullptr, 0, 0, 0);
   YRECT all{kEnumLow, kEnumLow, kEnumHigh, kEnumHigh};
-  std::vector<RREGION *> boxes;
+  std::vector<RREGION *> found;
   YRECT extent{kEnumHigh, kEnumHigh, kEnumLow, kEnumLow};
   for (YTILE *t = Ytile_enumerate(regions, &all, nullptr); t; t = Ytile_enumerate(regions, &all, t)) {
     RREGION *r = tile_region(t);
     if (!row_or_macro(r)) continue;
-    boxes.push_back(r);
+    found.push_back(r);
     extent = {std::min(extent.x1, r->x1), std::min(extent.y1, r->y1), std::max(extent.x2, r->x2),
               std::max(extent.y2, r->y2)};
   }
@@ -297,27 +344,22 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   }
   // The boxes never overlap, so the order they are painted in changes
   // nothing but the length of the point searches.
-  std::vector<YRECT> rects, swapped;
-  std::vector<void *> datas;
-  for (RREGION *r : boxes) {
-    rects.push_back({r->x1, r->y1, r->x2, r->y2});
-    swapped.push_back({r->y1, r->x1, r->y2, r->x2});
-    datas.push_back(r);
-  }
-  raster_paint(plane, rects, datas);
-  raster_paint(tplane, swapped, datas);
+  AREABOX *boxes;
+  YRECT *box_areas;
+  make_boxes(plane, tplane, found, &boxes, &box_areas);
   std::vector<YTILE *> tiles;
   int count = 0;
   for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
-    RREGION *r = tile_region(t);
-    if (!r) continue;
+    AREABOX *box = box_of(t);
+    if (!box) continue;
     tiles.push_back(t);
-    if (!r->areas)
-      Ymessage_print2(YMSG_WARNING, "count_new_area_nodes", "Region routing info is NULL for region:%d\n", r->index);
-    count += 1 + (r->areas ? r->areas->nh + r->areas->nv : 0);
+    if (!box->areas)
+      Ymessage_print2(YMSG_WARNING, "count_new_area_nodes", "Region routing info is NULL for region:%d\n", box->region);
+    count += 1 + box->nh + box->nv;
   }
   ICCOMPACT *c = new_compaction(COMPACT_AREA, count, xorigin, yorigin);
   c->plane = plane, c->tplane = tplane;
+  c->boxes = boxes, c->box_areas = box_areas;
   c->space[DIR_X] = xspace, c->space[DIR_Y] = yspace;
   c->graph[DIR_X] = Ygraph_init(compare_keys, nullptr, nullptr, 1);
   c->graph[DIR_Y] = Ygraph_init(compare_keys, nullptr, nullptr, 1);
@@ -327,53 +369,50 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     *k = AREAKEY{region, index};
     return k;
   };
-  AreaBuild b{c, {}, {}, {}};
+  AreaBuild b{c, {}};
+  // A region is met again in another tile of its box, or (under one number)
+  // in another box: its nodes are made once.
   int last_region = 0;
-  for (YTILE *t : tiles) last_region = std::max(last_region, tile_region(t)->index);
-  b.first.assign(static_cast<size_t>(last_region) + 1, 0);
-  b.areas.assign(static_cast<size_t>(last_region) + 1, 0);
+  for (YTILE *t : tiles) last_region = std::max(last_region, box_of(t)->region);
+  std::vector<char> made(static_cast<size_t>(last_region) + 1, 0);
   for (YTILE *t : tiles) {
-    RREGION *r = tile_region(t);
-    int areas = r->areas ? r->areas->nh + r->areas->nv : 0;
-    // A region met again in another tile has its nodes already.
-    bool fresh = r->index >= 0 && !b.first[r->index];
+    AREABOX *box = box_of(t);
+    int areas = box->nh + box->nv;
+    bool fresh = box->region >= 0 && !made[box->region];
     for (int i = 0; i <= areas; i++) {
-      AREAKEY *k = add_key(r->index, i);
+      AREAKEY *k = add_key(box->region, i);
       YGRAPHNODE *n = Ygraph_nodeInsert(c->graph[DIR_X], k);
       Ygraph_nodeInsert(c->graph[DIR_Y], k);
-      if (i == 0 && fresh) b.first[r->index] = n->number, b.areas[r->index] = areas;
+      if (i == 0 && fresh) box->node = n->number, made[box->region] = 1;
     }
   }
   // Gaps and abutments along x; along y on the transposed plane.
   for (int dir : {DIR_X, DIR_Y}) {
     bool x = dir == DIR_X;
-    YTILEPLANE *walk = x ? plane : tplane;
-    std::vector<YTILE *> walked;
-    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt))
-      if (tile_region(wt)) walked.push_back(wt);
+    // The box plane's tiles were listed above.
+    std::vector<YTILE *> transposed;
+    if (!x)
+      for (YTILE *wt = Ytile_enumerate(tplane, &all, nullptr); wt; wt = Ytile_enumerate(tplane, &all, wt))
+        if (box_of(wt)) transposed.push_back(wt);
+    const std::vector<YTILE *> &walked = x ? tiles : transposed;
     for (size_t k = 0; k < walked.size(); k++) {
-      // The regions a few tiles on, and then their areas, are fetched
-      // ahead: the walk meets the regions in no order of their records.
-      if (k + 8 < walked.size()) {
-        RREGION *r = tile_region(walked[k + 8]);
-        __builtin_prefetch(r), __builtin_prefetch(&r->areas);
-      }
-      if (k + 4 < walked.size())
-        if (const ROUTEAREAS *a = tile_region(walked[k + 4])->areas) __builtin_prefetch(a);
+      // The boxes a few tiles on, and then their areas, are fetched ahead:
+      // the walk over the transposed plane meets the boxes out of order.
+      if (k + 8 < walked.size()) __builtin_prefetch(box_of(walked[k + 8]));
+      if (k + 4 < walked.size()) __builtin_prefetch(box_of(walked[k + 4])->areas);
       YTILE *wt = walked[k];
-      RREGION *T = tile_region(wt);
+      AREABOX *T = box_of(wt);
       right_neighbours(wt, [&](YTILE *n) {
-        RREGION *N = tile_region(n);
-        if (N) {
-          if (row_or_macro(N) && !same_instance(T, N))
-            b.edge(dir, T->index, 0, N->index, 0, (x ? T->x2 - T->x1 : T->y2 - T->y1) + c->space[dir]);
+        if (AREABOX *N = box_of(n)) {
+          if (!same_instance(T, N))
+            b.edge(dir, T, 0, N, 0, (x ? T->x2 - T->x1 : T->y2 - T->y1) + c->space[dir]);
           return;
         }
         YRECT g = tile_rect(n);
         YRECT gap = x ? g : swap_xy(g);
         right_neighbours(n, [&](YTILE *m) {
-          RREGION *M = tile_region(m);
-          if (row_or_macro(M) && M != T) gap_edges(b, dir, T, M, gap, c->space[dir]);
+          AREABOX *M = box_of(m);
+          if (M && M != T) gap_edges(b, dir, T, M, gap, c->space[dir]);
         });
       });
     }
@@ -381,39 +420,37 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   }
   // Ties inside a region and between the parts of one macro.
   for (YTILE *t : tiles) {
-    RREGION *T = tile_region(t);
-    const ROUTEAREAS *a = T->areas;
-    if (!a) continue;
+    AREABOX *T = box_of(t);
+    if (!T->areas) continue;
     top_neighbours(t, [&](YTILE *n) {
-      RREGION *N = tile_region(n);
-      if (!row_or_macro(N) || !same_instance(T, N)) return;
+      AREABOX *N = box_of(n);
+      if (!N || !same_instance(T, N)) return;
       double d = N->x1 - T->x1;
       if (d >= 0) {
-        b.edge(DIR_X, T->index, 0, N->index, 0, d);
-        b.ledge(DIR_X, N->index, 0, T->index, 0, -d);
+        b.edge(DIR_X, T, 0, N, 0, d);
+        b.ledge(DIR_X, N, 0, T, 0, -d);
       } else {
-        b.edge(DIR_X, N->index, 0, T->index, 0, -d);
-        b.ledge(DIR_X, T->index, 0, N->index, 0, d);
+        b.edge(DIR_X, N, 0, T, 0, -d);
+        b.ledge(DIR_X, T, 0, N, 0, d);
       }
       double h = T->y2 - T->y1;
-      b.edge(DIR_Y, T->index, 0, N->index, 0, h);
-      b.ledge(DIR_Y, N->index, 0, T->index, 0, -h);
+      b.edge(DIR_Y, T, 0, N, 0, h);
+      b.ledge(DIR_Y, N, 0, T, 0, -h);
     });
     // Each area hangs off its region's node: one left of or below the
     // centre by its own extent, one right of or above it by the region's.
     for (int d : {DIR_X, DIR_Y}) {
-      const int n = d == DIR_X ? a->nh : a->nv, first = d == DIR_X ? 0 : a->nh;
+      const int n = d == DIR_X ? T->nh : T->nv, first = d == DIR_X ? 0 : T->nh;
       for (int i = 1; i <= n; i++) {
-        const YRECT &r = d == DIR_X ? a->h[i] : a->v[i];
+        const YRECT &r = T->areas[first + i - 1];
         const double lo = d == DIR_X ? r.x1 : r.y1, hi = d == DIR_X ? r.x2 : r.y2;
         const int k = first + i;
         if (hi <= 0) {
-          b.edge(d, T->index, k, T->index, 0, hi - lo);
-          b.ledge(d, T->index, 0, T->index, k, -(hi - lo));
+          b.edge(d, T, k, T, 0, hi - lo);
+          b.ledge(d, T, 0, T, k, -(hi - lo));
         } else {
-          double w = tie_extent(T, d);
-          b.edge(d, T->index, 0, T->index, k, w);
-          b.ledge(d, T->index, k, T->index, 0, -w);
+          b.edge(d, T, 0, T, k, T->extent[d]);
+          b.ledge(d, T, k, T, 0, -T->extent[d]);
         }
       }
     }

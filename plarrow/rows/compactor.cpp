@@ -70,10 +70,40 @@ struct EdgeIndex {
   std::vector<double> out_w, in_w;
 
   explicit EdgeIndex(const YGRAPH *g) {
-    if (!read(g, g->directed != 0)) read(g, false);
+    if (g->directed && !g->edges_moved) by_number(g);
+    else if (!read(g, g->directed != 0)) read(g, false);
   }
 
  private:
+  // While no edge has moved, every node's lists hold its edges in number
+  // order, so the edge table read in turn gives all the lists.  An end is the
+  // number the edge's word holds while the graph's node of that number is
+  // that end: the node vector is read, not the nodes' records.
+  void by_number(const YGRAPH *g) {
+    int nodes = nodes_of(g), m = g->num_edges;
+    std::vector<int> from(m), to(m);
+    std::vector<double> w(m);
+    out_start.assign(nodes + 2, 0), in_start.assign(nodes + 2, 0);
+    auto end = [&](int n, const YGRAPHNODE *node) { return n >= 1 && n <= nodes && g->nodes[n] == node ? n : node->number; };
+    for (int k = 0; k < m; k++) {
+      // The records of edges lie where freed lists of their size were.
+      if (k + 16 < m) __builtin_prefetch(g->edges[k + 17]);
+      const YGRAPHEDGE *e = g->edges[k + 1];
+      from[k] = end(e->data ? compact_edge_from(e->data) : 0, e->node1);
+      to[k] = end(e->data ? compact_edge_to(e->data) : 0, e->node2);
+      w[k] = e->weight;
+      out_start[from[k] + 1]++, in_start[to[k] + 1]++;
+    }
+    for (int i = 1; i <= nodes + 1; i++) out_start[i] += out_start[i - 1], in_start[i] += in_start[i - 1];
+    out_to.resize(m), out_w.resize(m), in_from.resize(m), in_w.resize(m);
+    std::vector<int> out_at(out_start.begin(), out_start.end() - 1), in_at(in_start.begin(), in_start.end() - 1);
+    for (int k = 0; k < m; k++) {
+      int o = out_at[from[k]]++, i = in_at[to[k]]++;
+      out_to[o] = to[k], out_w[o] = w[k];
+      in_from[i] = from[k], in_w[i] = w[k];
+    }
+  }
+
   // With `words` an edge's far end is the number its data word holds (see
   // compact_edge_word).  Every edge of a directed graph is met once from
   // each end, where the word's number of that end is checked, so a word
@@ -592,5 +622,7 @@ void ICcompact_free(ICCOMPACT *c) {
   if (c->keys) YVECTOR_FREE(c->keys, 1);
   if (c->plane) Ytile_free(c->plane);
   if (c->tplane) Ytile_free(c->tplane);
+  if (c->boxes) YFREE(c->boxes);
+  if (c->box_areas) YFREE(c->box_areas);
   YFREE(c);
 }

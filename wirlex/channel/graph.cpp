@@ -355,11 +355,12 @@ double update_weight(bool up, int from, int node, double w, int mode) {
     if (e->weight < 0) continue;
     const int to = e->to;
     const double weight = e->weight;
-    // A node off the path, not fixed, that the weight does not raise ends
-    // its walk at once: taken here without the call.  Most nodes a walk
-    // meets end so, and the walks of the wide nodes meet many.
+    // A node off the path that the weight does not raise ends its walk at
+    // once, fixed or not: taken here without the call.  Most nodes a walk
+    // meets end so (the pins' fixed nodes above all), and the walks of the
+    // wide nodes meet many.
     const CGRAPHNODE *m = nodesG[to];
-    if (!path.has(to) && m->kind != fixed_kind && w + weight <= current(m)) {
+    if (!path.has(to) && w + weight <= current(m)) {
       result = std::max(result, w + weight);
       continue;
     }

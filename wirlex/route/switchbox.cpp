@@ -235,9 +235,36 @@ void draw_surroundings(YINST *inst) {
     for (YRECT o : outside) tile_create(PLANE_REAL, layer, &o, 0, TD_KEEPIN);
 }
 
+// The end of a side pin's run into the box along x (dir 1 from the left
+// side, -1 from the right) or along y (1 from the bottom, -1 from the top),
+// cut back to stay the layer's spacing clear of another net's shape or an
+// obstacle in its way.
+double clear_run(int layer, int net, const YRECT &run, bool along_x, int dir) {
+  const double s = router_tech()->spacing[layer];
+  YRECT area = along_x ? YRECT{run.x1, run.y1 - s, run.x2, run.y2 + s} : YRECT{run.x1 - s, run.y1, run.x2 + s, run.y2};
+  double end = along_x ? (dir > 0 ? run.x2 : run.x1) : (dir > 0 ? run.y2 : run.y1);
+  YTILEPLANE *plane = rtilesG[layer];
+  for (YTILE *t = plane ? Ytile_enumerate(plane, &area, nullptr) : nullptr; t; t = Ytile_enumerate(plane, &area, t)) {
+    const auto *d = static_cast<const TILEDATA *>(t->data);
+    if (!d || d->net == net || d->flags == TD_KEEPIN) continue;
+    YRECT o;
+    Ytile_rect_orient(plane, t, &o);
+    if (o.x2 <= area.x1 + kTol || o.x1 >= area.x2 - kTol || o.y2 <= area.y1 + kTol || o.y1 >= area.y2 - kTol) continue;
+    // Beside the run, within its spacing, only what lies ahead of the pin:
+    // the side's other pins lie beside it, a separation away.
+    const bool on_it = along_x ? o.y2 > run.y1 + kTol && o.y1 < run.y2 - kTol : o.x2 > run.x1 + kTol && o.x1 < run.x2 - kTol;
+    const double ahead = along_x ? (dir > 0 ? o.x1 - run.x1 : run.x2 - o.x2) : (dir > 0 ? o.y1 - run.y1 : run.y2 - o.y2);
+    if (!on_it && ahead < -kTol) continue;
+    const double near = along_x ? (dir > 0 ? o.x1 - s : o.x2 + s) : (dir > 0 ? o.y1 - s : o.y2 + s);
+    end = dir > 0 ? std::min(end, near) : std::max(end, near);
+  }
+  return end;
+}
+
 // A pin on a side of the switchbox lies in the keep-in frame along the
 // sides: its net's metal runs on from it into the box, beyond the frame and
-// the spacing the frame keeps, for the route to reach.
+// the spacing the frame keeps, for the route to reach, but not into the
+// way of another net's shape.
 void reach_side_pins(YINST *inst) {
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
@@ -249,14 +276,15 @@ void reach_side_pins(YINST *inst) {
       if (!d || d->layer < 1 || d->layer > tech->nrouting) continue;
       const double run = 2.5 * tech->width[d->layer] + tech->spacing[d->layer];
       YRECT s = p->tiles[i].rect;
+      const YRECT pin = s;
       if (s.x1 <= l + kTol)
-        s.x2 = std::max(s.x2, l + run);
+        s.x2 = std::max(pin.x2, clear_run(d->layer, d->net, {pin.x2, s.y1, std::max(pin.x2, l + run), s.y2}, true, 1));
       else if (s.x2 >= r - kTol)
-        s.x1 = std::min(s.x1, r - run);
+        s.x1 = std::min(pin.x1, clear_run(d->layer, d->net, {std::min(pin.x1, r - run), s.y1, pin.x1, s.y2}, true, -1));
       else if (s.y1 <= b + kTol)
-        s.y2 = std::max(s.y2, b + run);
+        s.y2 = std::max(pin.y2, clear_run(d->layer, d->net, {s.x1, pin.y2, s.x2, std::max(pin.y2, b + run)}, false, 1));
       else if (s.y2 >= t - kTol)
-        s.y1 = std::min(s.y1, t - run);
+        s.y1 = std::min(pin.y1, clear_run(d->layer, d->net, {s.x1, std::min(pin.y1, t - run), s.x2, pin.y1}, false, -1));
       else
         continue;
       tile_create(PLANE_REAL, d->layer, &s, d->net, TD_METAL);

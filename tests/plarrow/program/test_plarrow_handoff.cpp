@@ -33,13 +33,13 @@ class PlarrowHandoff : public ::testing::Test, public PlarrowRun {
   }
   // Two rows with a channel between them, three cells (u1 of model `low`
   // in the lower row, u2 of model `high` in the upper one) on nets a, b and
-  // c (the lower row's box given); the global route's output is kept in
-  // groute/cut, the switchbox cells built.
+  // c (the lower row's box and any prerouting given); the global route's
+  // output is kept in groute/cut, the switchbox cells built.
   ztest::RunResult two_rows_cut(const std::string &low, const std::string &high,
-                                const std::string &lower_row = "0 0 20 4") {
+                                const std::string &lower_row = "0 0 20 4", const std::string &prerouting = "") {
     write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 " + low + " ( a Z ) ( b A )\nINSTANCE u2 " + high +
                           " ( a A ) ( c Z )\nINSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n");
-    write("chip.con", "ROWS 2\nROW " + lower_row + "\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
+    write("chip.con", "ROWS 2\nROW " + lower_row + "\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n" + prerouting);
     write("chip.pl1", "u1 " + low + " v0 2 0 4 4 0 1\nu2 " + high + " v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
     add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
     return run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
@@ -251,6 +251,29 @@ TEST_F(PlarrowHandoff, AVirtualRegionsCellCoversItsAreaAndItsRowPinsLandOnTheirP
     EXPECT_THAT(cell, HasSubstr(pin)) << lib;
   const std::string con = file("groute/cut/zorvex.con");
   EXPECT_THAT(con, HasSubstr("FIXED V3   (-0.75000 0.00001) CELL_ORIGIN L B\n")) << con;
+}
+
+// Crossings keep M2's spacing from the prerouted metal of other nets: a
+// supply stripe over the channel where net a crosses it (x 2.4) and a
+// via's M2 pad where b crosses the upper row's edge (x 1.6, y 8) move a's
+// crossings to 2.9 and b's upper one to 0.9 (V3's pins are relative to its
+// centre, 1.625 6); b's lower one stays.  The second iteration starts
+// again from the saved placement, with the prerouting's pin list made anew.
+TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
+  add_parameters("TOLK*iterations : 2\n");
+  auto r = two_rows_cut("INV", "INV", "0 0 20 4",
+                        "NET CREATE VDD FIXED_ROUTING\n  CLF M2 - WIDTH 0.4 (2.4 3) (2.4 9)\n"
+                        "NET CREATE VSS FIXED_ROUTING\n  VIA via23 (1.6 8)\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string lib = file("groute/cut/zorvex.lib");
+  const std::string cell = lib.substr(lib.find("MODEL VREGION:R3"));
+  for (const char *pin : {"PORT bottom:1 \n      BOUNDARY (1.17500 -2.00001) (1.37500 -1.80001) LAYER M2\n",
+                          "PORT top:1 \n      BOUNDARY (1.17500 1.80001) (1.37500 2.00001) LAYER M2\n",
+                          "PORT bottom:2 \n      BOUNDARY (-0.12500 -2.00001) (0.07500 -1.80001) LAYER M2\n",
+                          "PORT top:2 \n      BOUNDARY (-0.82500 1.80001) (-0.62500 2.00001) LAYER M2\n"})
+    EXPECT_THAT(cell, HasSubstr(pin)) << lib;
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"),
+              HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n  (a:3 bottom:1) (b:3 bottom:2) (a:3 top:1) (b:3 top:2)\n"));
 }
 
 // icdetail -noglob runs the router through the launcher in route/, from an

@@ -107,6 +107,51 @@ TEST(Compactor, PositionsFollowTheEdgesAfterANodeIsDeleted) {
   ICcompact_free(c);
 }
 
+// A node deleted once its edges are gone moves no edge, but the later
+// nodes' numbers still shift under the numbers the edges were made with.
+TEST(Compactor, PositionsFollowTheEdgesAfterANodeWithoutEdgesIsDeleted) {
+  Plane p;
+  for (int i = 0; i < 3; i++) p.add(0, 10 * i, 10, 10 * i + 10);
+  ICCOMPACT *c = ICcompact_build_fixed(p.plane, nullptr, nullptr, nullptr, 0, 0);
+  YGRAPH *g = c->graph[DIR_X];
+  YGRAPHNODE *last = g->nodes[g->num_nodes - 2];  // the tiles' nodes come before the source and sink
+  ASSERT_EQ(Ygraph_nodeDegree(last), 2);
+  for (int k = 0; k < 2; k++) {
+    YGRAPHEDGE *e = g->edges[g->num_edges];
+    ASSERT_TRUE(e->node1 == last || e->node2 == last);
+    Ygraph_edgeDelete(g, e, nullptr);
+  }
+  Ygraph_nodeDelete(g, last, nullptr, nullptr);
+  ICcompact_nodeWeight(g->nodes[1], 4);
+  ICcompact_nodeWeight(g->nodes[2], 9);
+  EXPECT_EQ(ICcompact_x(c, 0), 9.0);
+  EXPECT_EQ(ICcompact_ValueByNode(c, g->nodes[1], DIR_X), 0.0);
+  EXPECT_EQ(ICcompact_ValueByNode(c, c->sink[DIR_X], DIR_X), 9.0);
+  ICcompact_free(c);
+}
+
+// Of two equal paths the solver keeps the one its lists give last, in the
+// order the edges were made at each node; deleting an edge gives the
+// graph's last edge its number, so edge numbers no longer follow that
+// order.
+TEST(Compactor, EqualPathsFollowTheListsAfterADeletionRenumbersAnEdge) {
+  Plane p;
+  p.add(0, 0, 10, 10);
+  p.add(0, 10, 10, 20);
+  ICCOMPACT *c = ICcompact_build_fixed(p.plane, nullptr, nullptr, nullptr, 0, 0);
+  YGRAPH *g = c->graph[DIR_X];
+  YGRAPHNODE *s = c->source[DIR_X], *t = c->sink[DIR_X];
+  ASSERT_EQ(g->num_edges, 4);  // source to each tile, each tile to the sink
+  YGRAPHNODE *first = s->adj[1]->node2;
+  ICcompact_nodeWeight(Plane::node(c, DIR_X, 1), 10);
+  ICcompact_nodeWeight(Plane::node(c, DIR_X, 2), 10);
+  Ygraph_edgeDelete(g, s->adj[1], nullptr);  // the last edge, into the sink, takes its number
+  Ygraph_edgeInsertByNodes(g, nullptr, 0, s, first);
+  EXPECT_EQ(ICcompact_x(c, 0), 10.0);
+  EXPECT_EQ(c->succ[DIR_X][s->number], t->back[t->nback]->node1->number);
+  ICcompact_free(c);
+}
+
 struct GraphCase {
   std::string name;
   int n = 0;

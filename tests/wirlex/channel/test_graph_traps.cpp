@@ -132,6 +132,49 @@ TEST(ChannelGraphTraps, TheIncrementalUpdateAnswersMinusTwoToThe43OnACycle) {
   EXPECT_EQ(rm_cycled_node(4), 0);
 }
 
+// A walk that reaches a fixed node: a weight that does not raise it ends
+// there and marks nothing; one that does is taken only from the boundary
+// node, and from any other node reported as a violated constraint.
+TEST(ChannelGraphTraps, AWalkReachingAFixedNodeRaisesItOnlyFromTheBoundary) {
+  const struct {
+    bool up;
+    int from;
+    double held;
+    bool raised;
+    const char *said;
+  } cases[] = {
+      {true, 3, 10, false, ""},
+      {true, 3, 1, false, "TOP fixed constraint is violated.\n"},
+      {true, 1, 1, true, ""},
+      {false, 3, 10, false, ""},
+      {false, 3, 1, false, "BOTTOM fixed constraint is violated.\n"},
+      {false, 2, 1, true, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.up) + " from " + std::to_string(c.from) + " held " + std::to_string(c.held));
+    fresh(4);
+    nodesG[4]->kind = c.up ? NODE_FIX_TOP : NODE_FIX_BOTTOM;
+    // The walk goes down from its start for ancestor weights, up for
+    // descendant weights; 2 separates it from the fixed node.
+    if (c.up)
+      add_vertical_pair(c.from, 4, 2, 1, 1, 0, true);
+    else
+      add_vertical_pair(4, c.from, 2, 1, 1, 0, true);
+    (c.up ? nodesG[4]->anc_w : nodesG[4]->dec_w) = c.held;
+    double result = 0;
+    const std::string said = ztest::captured([&] {
+      result = c.up ? update_anc_weight_in_vcg_node(0, c.from, 5, 1) : update_dec_weight_in_vcg_node(0, c.from, 5, 1);
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ((nodesG[4]->flags[0] & (c.up ? NA_TENT_ANC : NA_TENT_DEC)) != 0, c.raised);
+    if (c.raised) EXPECT_EQ(c.up ? nodesG[4]->t_anc_w : nodesG[4]->t_dec_w, 7);
+    if (*c.said)
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else
+      EXPECT_EQ(said.find("constraint is violated"), std::string::npos) << said;
+  }
+}
+
 TEST(ChannelGraphTraps, IncrementalUpdatesNeedTwoChangedNodesUnlessForced) {
   fresh(4);
   add_vertical_pair(top_nodeG, 3, 1, 1, 1, 0, true);

@@ -65,6 +65,47 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
   u1->model->type = saved_type;
 }
 
+// A pin on the box's left side runs on into the box, on M1 2.5 widths and
+// a spacing from the side (to x 0.7), but keeps M1's spacing (0.2) from
+// another net's shape in its way: u1's pin Z moved onto the side at y 2.6
+// runs its whole way; moved beside u1's own pin A (net b, x 0.2..0.6,
+// y 1..1.4) it does not run at all, and A keeps its net.
+TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
+  YINST *u1 = Ystructure_inst_find("u1");
+  ASSERT_NE(u1, nullptr);
+  ASSERT_STREQ(u1->pins->mpin->name, "Z");
+  YPORT *port = u1->pins->mpin->ports;
+  const std::vector<double> xs(port->x, port->x + port->numpts + 1), ys(port->y, port->y + port->numpts + 1);
+  const int saved_type = u1->model->type, b = SAtime_net_index("b");
+  u1->model->type = YMODEL_SWITCHBOX;
+  struct Case {
+    double y, reach;  // the pin's middle; how far its metal reaches into the box
+  } cases[] = {{2.6, 0.7}, {1.2, 0.1}};
+  for (const Case &c : cases) {
+    // Z's port (1.4 1) (1.8 3), given about the cell's centre (1 2),
+    // becomes (-0.1 y-0.1) (0.1 y+0.1).
+    for (int i = 1; i <= port->numpts; i++) {
+      port->x[i] = U(xs[i] < U(0.6) ? -1.1 : -0.9);
+      port->y[i] = U(ys[i] < 0 ? c.y - 2.1 : c.y - 1.9);
+    }
+    switchbox_init();
+    ASSERT_EQ(switchbox_prep(u1), 0);
+    const int net = rpin(u1->pins)->tiles[1].data->net;
+    TILEDATA *in = at(1, U(c.reach - 0.05), U(c.y)), *beyond = at(1, U(c.reach + 0.05), U(c.y));
+    ASSERT_NE(in, nullptr) << c.y;
+    EXPECT_EQ(in->net, net) << c.y;
+    EXPECT_TRUE(!beyond || beyond->net != net) << c.y;
+    TILEDATA *a = at(1, U(0.4), U(1.2));
+    ASSERT_NE(a, nullptr) << c.y;
+    EXPECT_EQ(a->net, b) << c.y;
+    switchbox_save(u1);
+  }
+  switchbox_restore(1);
+  std::copy(xs.begin(), xs.end(), port->x);
+  std::copy(ys.begin(), ys.end(), port->y);
+  u1->model->type = saved_type;
+}
+
 TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
   YINST *u1 = Ystructure_inst_find("u1"), *u3 = Ystructure_inst_find("u3");
   ASSERT_NE(u1, nullptr);
