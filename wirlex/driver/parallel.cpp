@@ -254,6 +254,13 @@ int interpret_msg(int socket, char *buffer, int length, void *data) {
       if (parallel_check_nets(bytes.data(), value, numnetsG, &nets, &why))
         return parallel_refuse(socket, "slave_read_routeset", why);
       for (int net : nets) Ymessage_print2(YMSG_IMMEDIATE, "collector_read_routeset", "%d\n", net);
+      // Only the master is dealt more in the middle of a pass (a lost
+      // process's share); a slave's share while it waits is the next pass's.
+      if (work->exchanging && !(rmodeG & RMODE_MASTER)) {
+        parG.next_share = std::move(nets);
+        parG.has_next_share = true;
+        return 0;
+      }
       work->share.insert(work->share.end(), nets.begin(), nets.end());
       work->got_share = true;
       return 11;

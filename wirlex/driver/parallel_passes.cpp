@@ -72,6 +72,10 @@ void parallel_routing_partition(const std::vector<int> &nets) {
 std::vector<int> parallel_routing_work_order() {
   PARWORK work{};
   Ymessage_print2(YMSG_IMMEDIATE, "parallel_slave_run", "Now in server loop.\n");
+  if (parG.has_next_share) {
+    parG.has_next_share = false;
+    return std::move(parG.next_share);
+  }
   while (!work.got_share && !work.released) server_run(2, parallel_timeoutG, abort_parallel, &work);
   return work.share;
 }
@@ -131,4 +135,5 @@ std::vector<std::pair<int, std::vector<GTILE>>> parallel_pass(const std::vector<
 
 void parallel_passes_install() {
   global_parallel_passG = (rmodeG & (RMODE_MASTER | RMODE_SLAVE)) ? parallel_pass : nullptr;
+  global_parallel_processesG = (rmodeG & RMODE_MASTER) && parG.table ? parG.table->count : 0;
 }

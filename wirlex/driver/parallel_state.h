@@ -51,6 +51,10 @@ struct PARSTATE {
   int waiting;                 // hosts still to say hello
   int sequence;                // the release count
   int companion_mark;
+  // A slave's share of the next pass that came in before its release from
+  // the last (on another connection), kept for its next work order.
+  std::vector<int> next_share;
+  bool has_next_share;
   // The collector's: the design size and the master's connection.
   int numnets, numinsts, master_conn = -1;
   bool pass_open;

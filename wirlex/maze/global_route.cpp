@@ -225,8 +225,7 @@ void global_route_net(GLOBALROUTE *s, int net) {
 }
 
 // One net's first route, overlaps allowed; its recorded pieces.
-std::vector<GTILE> initial_route(int net, void *data) {
-  auto *s = static_cast<GLOBALROUTE *>(data);
+std::vector<GTILE> initial_route(GLOBALROUTE *s, int net) {
   const int level = backtrace_setG();
   ILLEGAL *illegal = illegal_init();
   YRECT area{};
@@ -239,6 +238,68 @@ std::vector<GTILE> initial_route(int net, void *data) {
   backtrace_flushG(level);
   illegal_free(illegal);
   return s->routes[at(net)];
+}
+
+// The box a net's route may take: its route's bounds (its pins' before it
+// has one) and a margin.
+YRECT reach_of(const GLOBALROUTE *s, int net) {
+  YRECT box{MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
+  auto take = [&box](const YRECT &r) {
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+  };
+  for (const GTILE &p : s->routes[at(net)]) take(p.rect);
+  if (s->routes[at(net)].empty())
+    for (YGPIN *p = rnet(net)->pins; p; p = p->netnext) {
+      YRECT b;
+      find_gpin_boundary(p, &b);
+      take(b);
+    }
+  const double margin = 4 * router_tech()->max_pitch;
+  return {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
+}
+
+bool parallel_slave() { return (rmodeG & RMODE_SLAVE) && !(rmodeG & RMODE_MASTER); }
+
+// A process's part of a dealt wave of the first pass: the nets it routed.
+struct SharedWave {
+  GLOBALROUTE *s;
+  int routed;
+};
+
+std::vector<GTILE> wave_route(int net, void *data) {
+  auto *wave = static_cast<SharedWave *>(data);
+  wave->routed++;
+  return initial_route(wave->s, net);
+}
+
+// One dealt wave.  The others' routes are laid here behind the metal that
+// is there, as a first route lays its own, for the later waves to meet
+// them.  False when this process had no net.
+bool shared_wave(GLOBALROUTE *s, const std::vector<int> &nets) {
+  SharedWave wave{s, 0};
+  for (auto &[net, pieces] : global_parallel_passG(nets, wave_route, &wave)) {
+    global_refill_pieces(pieces);
+    s->routed[at(net)] = 1;
+    set_record(s, net, std::move(pieces));
+  }
+  return wave.routed > 0;
+}
+
+// The first pass shared by the processes of a parallel run: the master
+// deals it in waves, each giving every process a net, and ends it with an
+// empty pass; a slave routes its shares until that pass.  False, nothing
+// routed, for a pass of fewer nets than processes: the master routes it.
+bool shared_first_pass(GLOBALROUTE *s, const std::vector<int> &nets) {
+  int waves = 0;
+  if (parallel_slave()) {
+    while (shared_wave(s, {})) waves++;
+    return waves > 0;
+  }
+  const size_t processes = static_cast<size_t>(global_parallel_processesG);
+  if (nets.size() >= processes)
+    for (const std::vector<int> &wave : global_pass_waves(s, nets, processes)) shared_wave(s, wave), waves++;
+  shared_wave(s, {});
+  return waves > 0;
 }
 
 void global_router_init(GLOBALROUTE *s) {
@@ -257,16 +318,8 @@ void global_router_init(GLOBALROUTE *s) {
   std::vector<int> todo;
   for (int net : s->order)
     if (rnet(net)->npins >= 2 && active(net) && !s->done[at(net)]) todo.push_back(net);
-  if (global_parallel_passG) {
-    // The processes of a parallel run share the pass; the nets routed by
-    // the others arrive in the planes and are recorded from there.
-    for (auto &[net, pieces] : global_parallel_passG(todo, initial_route, s)) {
-      s->routed[at(net)] = 1;
-      set_record(s, net, std::move(pieces));
-    }
-  } else {
-    for (int net : todo) initial_route(net, s);
-  }
+  if (!(global_parallel_passG && shared_first_pass(s, todo)) && !parallel_slave())
+    for (int net : todo) initial_route(s, net);
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
 }
 
@@ -277,8 +330,6 @@ std::vector<int> nets_in_conflict(const GLOBALROUTE *s) {
     for (int n : c->nets) nets.insert(n);
   return {nets.begin(), nets.end()};
 }
-
-bool parallel_slave() { return (rmodeG & RMODE_SLAVE) && !(rmodeG & RMODE_MASTER); }
 
 // One iteration over the nets in conflict.
 void global_iteration(GLOBALROUTE *s) {
@@ -490,8 +541,40 @@ void global_refill_pieces(const std::vector<GTILE> &pieces) {
     if (p.data) tile_create_back(1, PLANE_REAL, p.data->layer, &p.rect, p.data->net, p.data->flags, 0);
 }
 
+std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *s, const std::vector<int> &nets, size_t processes) {
+  std::vector<std::vector<int>> waves;
+  std::vector<std::vector<YRECT>> boxes;
+  for (int net : nets) {
+    const YRECT r = reach_of(s, net);
+    size_t w = 0;
+    for (; w < waves.size(); w++)
+      if (std::none_of(boxes[w].begin(), boxes[w].end(), [&](const YRECT &b) {
+            return r.x1 < b.x2 && b.x1 < r.x2 && r.y1 < b.y2 && b.y1 < r.y2;
+          }))
+        break;
+    if (w == waves.size()) waves.emplace_back(), boxes.emplace_back();
+    waves[w].push_back(net);
+    boxes[w].push_back(r);
+  }
+  std::vector<std::vector<int>> out;
+  std::vector<int> rest;
+  for (std::vector<int> &wave : waves) {
+    if (wave.size() >= processes)
+      out.push_back(std::move(wave));
+    else
+      rest.insert(rest.end(), wave.begin(), wave.end());
+  }
+  if (rest.size() >= processes || out.empty())
+    out.push_back(std::move(rest));
+  else
+    out.back().insert(out.back().end(), rest.begin(), rest.end());
+  for (std::vector<int> &wave : out) std::sort(wave.begin(), wave.end());
+  return out;
+}
+
 std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(const std::vector<int> &,
                                                                           std::vector<GTILE> (*)(int, void *), void *);
+int global_parallel_processesG;
 
 int global_detail_router(int max_iterations, int keep_conflicts) {
   tiledata_routing_init(0, 1);

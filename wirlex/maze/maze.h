@@ -602,6 +602,8 @@ struct GTILE {
 // pieces of the nets that the others routed, by net.
 extern std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(
     const std::vector<int> &nets, std::vector<GTILE> (*route)(int net, void *data), void *data);
+// The processes of that run (the master's count; 0 alone).
+extern int global_parallel_processesG;
 // A pair in conflict; either member may itself be a conflict index (above
 // the net count), whose nets the pair's nets then take in.
 struct GCONFLICT {
@@ -654,6 +656,13 @@ int global_record_route(GLOBALROUTE *state, int net, const char *routine);
 void global_delete_pieces(const std::vector<GTILE> &pieces);
 // Lays pieces into the real planes where they find space, over no tile.
 void global_refill_pieces(const std::vector<GTILE> &pieces);
+// The nets of a pass shared by a parallel run's processes in waves (each in
+// net order) whose boxes (a net's route, or its pins before it has one),
+// grown by a margin, lie apart, so that a wave routed by several processes
+// at once routes as it would one net after another; a wave too small to
+// give every process a net joins another.
+std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *state, const std::vector<int> &nets,
+                                                size_t processes);
 // The net of an iteration's set (in net order) that keeps its route: the
 // first with the lowest keep count, which grows; 0 for fewer than two nets.
 int global_keeper(GLOBALROUTE *state, const std::vector<int> &set);

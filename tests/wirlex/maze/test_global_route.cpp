@@ -391,6 +391,41 @@ TEST_F(GlobalRoute, TheKeeperTakesTurns) {
   global_state_free(s);
 }
 
+// The waves of a shared pass: nets whose routes' boxes come within
+// the margin of each other go to different waves, the first that has room
+// in net order; a wave too small to give every process a net joins the
+// others so small; every wave is in net order and every net is in one.
+TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
+  GLOBALROUTE *s = global_state_new(1, 0);
+  // Net n's route is one piece a pitch square, x and y in pitches; the
+  // margin is four pitches.
+  const double p = router_tech()->max_pitch;
+  auto place = [&](int net, double x, double y) {
+    s->routes[static_cast<size_t>(net)] = {{{x * p, y * p, x * p + p, y * p + p}, tiledata(TD_METAL, 1, net)}};
+  };
+  place(1, 10, 10);
+  place(2, 10.5, 10);  // over net 1
+  place(3, 110, 110);  // far from all
+  place(4, 17, 10);    // 6 pitches beside net 1, 5.5 beside net 2
+  place(5, 120, 10);   // far from all
+  struct Case {
+    std::vector<int> nets;
+    size_t processes;
+    std::vector<std::vector<int>> waves;
+  } cases[] = {
+      {{1, 3, 5}, 3, {{1, 3, 5}}},
+      {{1, 2, 3}, 1, {{1, 3}, {2}}},
+      {{1, 2, 3, 4}, 2, {{1, 3}, {2, 4}}},
+      {{1, 2, 3, 4, 5}, 2, {{1, 3, 5}, {2, 4}}},
+      {{1, 2, 3}, 2, {{1, 2, 3}}},  // the lone net 2 joins the wave before it
+      {{1, 2, 4}, 3, {{1, 2, 4}}},  // no wave is big enough: one for all
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(global_pass_waves(s, c.nets, c.processes), c.waves)
+        << ::testing::PrintToString(c.nets) << " over " << c.processes;
+  global_state_free(s);
+}
+
 // The cost of a node: the history weight times the highest count under its
 // tile, plus, for a node over another net's or a conflict's tile, the
 // presence weight times the nets in it.

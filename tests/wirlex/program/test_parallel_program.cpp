@@ -152,7 +152,7 @@ TEST_F(ParallelProgram, RefusesWithoutASecret) {
 }
 
 // The whole conversation: recruiting through the fake shell, the hello and
-// index, the forwarded commands, the shared pass, the end with the timer
+// index, the forwarded commands, the shared pass in waves, the end with the timer
 // table and the capabilities; the slaves end with the master.
 TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
   generate({"--nets", "30", "--pins", "3", "--width", "40", "--height", "40", "--scatter", "12"});
@@ -162,7 +162,12 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
   EXPECT_THAT(out, HasSubstr("cmd:" + dir.file("fakersh") + " -n " + hostname() + " '" + dir.file("icdir") +
                              "/bin/torvid'"));
   EXPECT_THAT(out, HasSubstr("Hosts recruited for parallel processing:"));
-  EXPECT_THAT(out, HasSubstr("[parallel_routing_partition"));
+  // The first pass is dealt in waves, then closed by an empty one.
+  size_t passes = 0;
+  for (size_t at = out.find("[parallel_routing_partition"); at != std::string::npos;
+       at = out.find("[parallel_routing_partition", at + 1))
+    passes++;
+  EXPECT_GE(passes, 3u) << out;
   EXPECT_THAT(out, HasSubstr("Routing converged in "));
   EXPECT_THAT(out, HasSubstr("Communication data for machine:" + hostname()));
   EXPECT_THAT(out, HasSubstr("Bytes sent:"));
@@ -180,6 +185,9 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_THAT(t, HasSubstr("[collector_read_routeset")) << file;
     EXPECT_THAT(t, HasSubstr("terminated normally")) << file;
+    // A wave's share that came before the last wave's release waited for it.
+    EXPECT_THAT(t, Not(HasSubstr("Out of sync"))) << file;
+    EXPECT_THAT(t, Not(HasSubstr("not expected"))) << file;
   }
   // A slave writes its last line a moment before its process is gone.
   for (int i = 0; i < 600 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
