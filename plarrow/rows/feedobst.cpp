@@ -102,13 +102,48 @@ bool port_rects(YINST *inst, const YMPIN *pin, const YPORT *port, double half, s
   return true;
 }
 
+// Each placed shape of a port on a routing layer `want` takes: its own
+// outline, or the square of the layer's half width around its point, and
+// its further geometry.
+void each_shape(YINST *inst, const YMPIN *pin, const YPORT *port, const std::function<bool(int)> &want,
+                const std::function<void(int, const YRECT &)> &f) {
+  const int index = routing_index(port->layer);
+  if (index >= 1 && want(index)) {
+    std::vector<YRECT> rects;
+    // A port whose outline fails the check is reported (with its model
+    // and pin) and passed over; the rest of the design still counts.
+    port_rects(inst, pin, port, half_width(index), &rects);
+    for (const YRECT &r : rects) f(index, r);
+  }
+  for (YPGEOM *g = port->pgeom; g; g = g->next) {
+    const int gi = routing_index(g->layer);
+    if (gi < 1 || !want(gi)) continue;
+    std::vector<YRECT> rects;
+    if (g->kind == 1) {
+      for (int i = 1; i <= g->count; i++) {
+        double l = g->rect[i].x1, b = g->rect[i].y1, r = g->rect[i].x2, t = g->rect[i].y2;
+        Ytranslatef2(&l, &b, &r, &t, static_cast<YORIENT>(inst->orient));
+        rects.push_back(normal({l + inst->x, b + inst->y, r + inst->x, t + inst->y}));
+      }
+    } else {
+      std::string context = std::string(" (model:") + inst->model->name + " pin:" + pin->name + ") ";
+      placed_polygon(inst, g->x, g->y, g->count, context, &rects);
+    }
+    for (const YRECT &r : rects) f(gi, r);
+  }
+}
+
 void port_obstacles(YINST *inst) {
   trans_init(inst);
   for (YMPIN *pin = inst->model->pins; pin; pin = pin->next) {
     if ((pin->type & 0xf) == 8) continue;
+    // A port made on a cell edge is where routing reaches the pin, not
+    // metal: the shape it stands for is what a feed must keep clear of
+    // (an edge copy would reach into the abutting row).
     for (YPORT *port = pin->ports; port; port = port->next)
-      each_port_shape(inst, pin, port, [](int index) { return obstaclesG.marked[index] != 0; },
-                      [](int index, const YRECT &r) { add_rect(index, bloat(r, spacing(index))); });
+      if (port_usable(port))
+        each_shape(inst, pin, real_port(port), [](int index) { return obstaclesG.marked[index] != 0; },
+                   [](int index, const YRECT &r) { add_rect(index, bloat(r, spacing(index))); });
   }
 }
 
@@ -142,31 +177,7 @@ bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const 
 
 void each_port_shape(YINST *inst, const YMPIN *pin, const YPORT *port, const std::function<bool(int)> &want,
                      const std::function<void(int, const YRECT &)> &f) {
-  if (!port_usable(port)) return;
-  const int index = routing_index(port->layer);
-  if (index >= 1 && want(index)) {
-    std::vector<YRECT> rects;
-    // A port whose outline fails the check is reported (with its model
-    // and pin) and passed over; the rest of the design still counts.
-    port_rects(inst, pin, port, half_width(index), &rects);
-    for (const YRECT &r : rects) f(index, r);
-  }
-  for (YPGEOM *g = port->pgeom; g; g = g->next) {
-    const int gi = routing_index(g->layer);
-    if (gi < 1 || !want(gi)) continue;
-    std::vector<YRECT> rects;
-    if (g->kind == 1) {
-      for (int i = 1; i <= g->count; i++) {
-        double l = g->rect[i].x1, b = g->rect[i].y1, r = g->rect[i].x2, t = g->rect[i].y2;
-        Ytranslatef2(&l, &b, &r, &t, static_cast<YORIENT>(inst->orient));
-        rects.push_back(normal({l + inst->x, b + inst->y, r + inst->x, t + inst->y}));
-      }
-    } else {
-      std::string context = std::string(" (model:") + inst->model->name + " pin:" + pin->name + ") ";
-      placed_polygon(inst, g->x, g->y, g->count, context, &rects);
-    }
-    for (const YRECT &r : rects) f(gi, r);
-  }
+  if (port_usable(port)) each_shape(inst, pin, port, want, f);
 }
 
 

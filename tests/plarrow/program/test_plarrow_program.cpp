@@ -791,6 +791,28 @@ TEST_F(PlarrowProgram, SpacingAdjustmentPullsApartNeighboursOfARowOnly) {
   EXPECT_NEAR(left["w4"], left["w2"], 1e-6) << pl2;
 }
 
+// Three abutting rows, the net from row 3 to row 1 crossing row 2 through
+// a feed cell put over row 1's inverter.  The inverter's pin is reached
+// by access ports on its edges, the top one reaching into row 2 under the
+// feed's lower port; the metal it stands for lies well inside the cell, so
+// the feed is clear: feed combing finds it free and the pass reports no
+// feed obstacle.
+TEST_F(PlarrowProgram, EdgePortsOfTheRowBelowAreNoFeedObstacles) {
+  write("chip.con", "ROWS 3\nROW 0 0 20 4\nROW 0 4 20 8\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE a1 INV ( n1 A ) ( n2 Z )\nINSTANCE b1 INV ( n2 A ) ( n3 Z )\n"
+                    "INSTANCE c1 INV ( n3 A ) ( n1 Z )\nENDCIRCUIT\n");
+  write("chip.pl1", "a1 INV 9 0 11 4 0 1\nb1 INV 9 4 11 8 0 2\nc1 INV 9 8 11 12 0 3\n");
+  add_parameters("TOLK*iterations : 1\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("has a problem @")));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("feed shortage")));
+  // The feed does stand over the inverter in the row below.
+  const std::string pl2 = file("groute/output/chip.pl2");
+  EXPECT_THAT(pl2, HasSubstr("a1 INV v0 0 0 2 4 0 1\n")) << pl2;
+  EXPECT_THAT(pl2, HasSubstr("ICFD_FEED_1.4 FEED v0 0 4 0.60000 8 2 2\n")) << pl2;
+}
+
 // A feed pin of the macro with a port just below it and one just above is
 // a freeway (the pass counts the freeways it used: the only net across the
 // macro, routed through the feed pin's two ports, takes it); with both
