@@ -320,6 +320,23 @@ bool spare_track(int net, int region, int layer, int side) {
   return free_tracks(net, region, layer, side) > off_tracksG[{region, layer, side}];
 }
 
+// The column of a piece of the net in the region that ends on the side
+// (a feed over the cells) less than a wire's width from pos, else pos: a
+// crossing beside such an end leaves a neck between them.
+int own_end_near(int net, int pos, int region, int layer, int side) {
+  const RDETAIL *e = find_detail_in_region(region, layer, net);
+  if (!e) return pos;
+  const BOUNDS b = bounds(region, layer);
+  for (const RSEG *p : e->pieces) {
+    const int c = horizontal(layer) ? p->y1 : p->x1, other = horizontal(layer) ? p->y2 : p->x2;
+    const int from = horizontal(layer) ? std::min(p->x1, p->x2) : std::min(p->y1, p->y2);
+    const int to = horizontal(layer) ? std::max(p->x1, p->x2) : std::max(p->y1, p->y2);
+    if (c == other && c != pos && std::abs(c - pos) < width_of(layer) && (side == LOW ? from <= b.low : to >= b.high))
+      return c;
+  }
+  return pos;
+}
+
 // The coordinate at which the net crosses from region into next: free on
 // the side in region and on the facing side in next, pos itself where both
 // sides have a track to spare, else the free track nearest pos of the span
@@ -332,6 +349,8 @@ bool spare_track(int net, int region, int layer, int side) {
 // side has no such room left, free of the other crossings at least.
 std::optional<int> cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
+  pos = own_end_near(net, pos, region, layer, side);
+  pos = own_end_near(net, pos, next, layer, facing);
   int lo, hi;
   shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));

@@ -330,8 +330,9 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 // "via V", "layer L DIRECTION PITCH FLAG" (FLAG: preferred direction
 // enforced), "node N REGION LAYER x1 y1 x2 y2" (the region's box), "edge A
 // B", and "barred A B" for every move the search may not make (into or out
-// of a macro or pad region on an enforced layer; the pairs' ends lie
-// elsewhere, so the set is the same for all).  Then, for every cost
+// of a macro or pad region on an enforced layer, of a pad ring strip on
+// any layer; the pairs' ends lie elsewhere, so the set is the same for
+// all).  Then, for every cost
 // setting (the wrong-way and extra factors K and M of every layer; 0 0
 // when none is given), "costs K M" and PAIRS searches between random
 // nodes, each end given a random port box in its region: "pair A B RESULT
@@ -373,11 +374,12 @@ int maze_costs_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
     if (!hard(&n)) nodes.push_back(&n);
   }
   rgraph_new_search();
+  maze_costsG.assign(layers + 1, MAZELAYERCOST{0, 0, -1.0, -1.0, -1.0, enforced});
   for (int i = 1; i <= g->num_edges; i++) {
     auto *a = static_cast<RNODE *>(g->edges[i]->node1->data), *b = static_cast<RNODE *>(g->edges[i]->node2->data);
     out += "edge " + number(a) + " " + number(b) + "\n";
     for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
-      if (from->region != to->region && enforced && invalid_graph_edge(from, to))
+      if (from->region != to->region && barred_step(from, to))
         out += "barred " + number(from) + " " + number(to) + "\n";
   }
   Draws next;
