@@ -141,7 +141,8 @@ int place_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 }
 
 // probe_otc_feeds <layer> <row>: the free over-the-cell feed positions of
-// the row on the layer, in user units, its row as the one region there is.
+// the row on the layer, in user units, its row as the one region there is,
+// the feed obstacles built around the search as feed assignment builds them.
 int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc != 3) return TCL_ERROR;
   static RREGION region{};
@@ -151,9 +152,11 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   regionsG = table;
   num_regsG = 1;
   std::string positions;
+  build_feed_obstacles();
   add_otc_feeds(1, Yreadpar_layer2id(argv[1]), &positions, [](int x, int, int, void *data) {
     *static_cast<std::string *>(data) += (static_cast<std::string *>(data)->empty() ? "" : " ") + user_units(x);
   });
+  free_feed_obstacles();
   regionsG = nullptr;
   num_regsG = 0;
   Tcl_SetObjResult(interp, Tcl_NewStringObj(positions.c_str(), -1));
