@@ -320,6 +320,23 @@ bool spare_track(int net, int region, int layer, int side) {
   return free_tracks(net, region, layer, side) > off_tracksG[{region, layer, side}];
 }
 
+// The column of a piece of the net in the region that ends on the side
+// (a feed over the cells) less than a wire's width from pos, else pos: a
+// crossing beside such an end leaves a neck between them.
+int own_end_near(int net, int pos, int region, int layer, int side) {
+  const RDETAIL *e = find_detail_in_region(region, layer, net);
+  if (!e) return pos;
+  const BOUNDS b = bounds(region, layer);
+  for (const RSEG *p : e->pieces) {
+    const int c = horizontal(layer) ? p->y1 : p->x1, other = horizontal(layer) ? p->y2 : p->x2;
+    const int from = horizontal(layer) ? std::min(p->x1, p->x2) : std::min(p->y1, p->y2);
+    const int to = horizontal(layer) ? std::max(p->x1, p->x2) : std::max(p->y1, p->y2);
+    if (c == other && c != pos && std::abs(c - pos) < width_of(layer) && (side == LOW ? from <= b.low : to >= b.high))
+      return c;
+  }
+  return pos;
+}
+
 // The coordinate at which the net crosses from region into next: free on
 // the side in region and on the facing side in next, pos itself where both
 // sides have a track to spare, else the free track nearest pos of the span
@@ -332,6 +349,8 @@ bool spare_track(int net, int region, int layer, int side) {
 // side has no such room left, free of the other crossings at least.
 std::optional<int> cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
+  pos = own_end_near(net, pos, region, layer, side);
+  pos = own_end_near(net, pos, next, layer, facing);
   int lo, hi;
   shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));
@@ -549,11 +568,15 @@ void carry_all(int region, int layer, RDETAIL *e) {
 }
 
 // Each pin's route starts its chains where the route crosses the sides of
-// the pin's region.
+// the pin's region.  Plain segments' ends start theirs too: the cut gives
+// their routes pieces (feeds, channels between abutting rows), and a chain
+// left to the work items starts at a bound of the span, far from the route.
 void align_otc_pin(YGPIN *pin, int port) {
   int x, y;
-  const int region = find_port_pos(pin, port, &x, &y);
+  int region = find_port_pos(pin, port, &x, &y);
   if (region < 1 || region > num_regsG) return;
+  // A pin in a gap is its box's: its chains start there.
+  if (flat_region(region) && !(region = gap_pin_box(pin, port, region, &x, &y))) return;
   for (int layer = 1; layer <= techG->num_routing; layer++)
     if (RDETAIL *e = find_detail_in_region(region, layer, pin->net)) carry_all(region, layer, e);
 }
@@ -776,10 +799,60 @@ void add_gap_segment_pieces(int net) {
   }
 }
 
+// The side of box r that faces the gap it lies beside in the direction.
+int facing_side(const RREGION *r, int direction) {
+  switch (direction) {
+    case DIR_ABOVE: return nearest(r->y1);
+    case DIR_BELOW: return nearest(r->y2);
+    case DIR_RIGHT: return nearest(r->x1);
+    default: return nearest(r->x2);
+  }
+}
+
+// A route from a pin in a gap running along the gap out through its end,
+// into the region there: the gap holds no wire, so the stretch runs along
+// the facing sides of the boxes on the pin's side of the gap, box after box
+// (the pin's row, then the io space beside it), and steps into the end
+// region at the last one's side.
+void run_to_gap_end(int net, int gap, int box, int layer, const RSEG &p, int from) {
+  const RREGION *g = regionsG[gap];
+  const bool along_x = along_x_gap(g);
+  const int lo = along_x ? std::min(p.x1, p.x2) : std::min(p.y1, p.y2);
+  const int hi = along_x ? std::max(p.x1, p.x2) : std::max(p.y1, p.y2);
+  const bool to_high = from - lo < hi - from;
+  const int end = to_high ? hi : lo;
+  if (to_high ? end < nearest(along_x ? g->x2 : g->y2) : end > nearest(along_x ? g->x1 : g->y1)) return;
+  const RSEG tip{0, along_x ? end : p.x1, along_x ? p.y1 : end, along_x ? end : p.x1, along_x ? p.y1 : end};
+  int beyond = 0;
+  for (int t : side_regions(gap, along_x ? (to_high ? DIR_RIGHT : DIR_LEFT) : (to_high ? DIR_ABOVE : DIR_BELOW)))
+    if (const RDETAIL *f = flat_region(t) ? nullptr : find_detail_in_region(t, layer, net))
+      if (std::any_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *q) { return meet(q, &tip); })) beyond = t;
+  if (!beyond) return;
+  const RREGION *k = regionsG[box];
+  const int direction = along_x ? (k->y1 >= g->y1 ? DIR_ABOVE : DIR_BELOW) : (k->x1 >= g->x1 ? DIR_RIGHT : DIR_LEFT);
+  const int a1 = std::min(from, end), a2 = std::max(from, end);
+  std::optional<int> edge;  // the facing side of the box at the end
+  for (int b : side_regions(gap, direction)) {
+    const RREGION *r = regionsG[b];
+    const int s1 = std::max(a1, nearest(along_x ? r->x1 : r->y1)), s2 = std::min(a2, nearest(along_x ? r->x2 : r->y2));
+    if (flat_region(b) || s1 > s2) continue;
+    const int c = facing_side(r, direction);
+    if (along_x)
+      add_piece(net, b, layer, s1, c, s2, c);
+    else
+      add_piece(net, b, layer, c, s1, c, s2);
+    if (s1 <= end && end <= s2) edge = c;
+  }
+  if (!edge) return;
+  const int x = along_x ? end : *edge, y = along_x ? *edge : end;
+  add_piece(net, beyond, layer, x, y, x, y);
+}
+
 // A pin whose port lies in a gap is its box's pin (gap_pin_box); where its
 // route crosses the gap into the box across, the gap's piece spans the gap
 // and the pin's box gets the point where the piece meets it, so that the
-// crossing lies on the boxes' shared side.
+// crossing lies on the boxes' shared side.  Where the route runs along the
+// gap out of its end, it runs along the boxes beside it (run_to_gap_end).
 void add_gap_pin_pieces() {
   for (int net = 1; net <= numnetsG; net++) add_gap_segment_pieces(net);
   for (int net = 1; net <= numnetsG; net++)
@@ -794,9 +867,17 @@ void add_gap_pin_pieces() {
       const bool along_x = along_x_gap(g);
       const RSEG at{0, px, py, px, py};
       for (int layer = 1; layer <= techG->num_routing; layer++) {
-        if (horizontal(layer) == along_x) continue;
         const RDETAIL *d = find_detail_in_region(gap, layer, net);
         if (!d) continue;
+        if (horizontal(layer) == along_x) {
+          // The gap is thinner than a wire: a stretch past the pin's
+          // column reaches the pin, on its layer or through a via stack.
+          const RSEG column = along_x ? RSEG{0, px, nearest(g->y1), px, nearest(g->y2)}
+                                      : RSEG{0, nearest(g->x1), py, nearest(g->x2), py};
+          for (const RSEG *p : std::vector<RSEG *>(d->pieces))
+            if (meet(p, &column)) run_to_gap_end(net, gap, box, layer, *p, along_x ? px : py);
+          continue;
+        }
         for (const RSEG *p : std::vector<RSEG *>(d->pieces)) {
           if (!meet(p, &at)) continue;
           const int c = along_x ? p->x1 : p->y1;
@@ -825,19 +906,11 @@ void go_along(int net, int gap, int to, int layer, int direction, const RSEG &al
   const int a1 = along_x ? std::min(along.x1, along.x2) : std::min(along.y1, along.y2);
   const int a2 = along_x ? std::max(along.x1, along.x2) : std::max(along.y1, along.y2);
   const int at = along_x ? via.x1 : via.y1;
-  auto facing = [&](const RREGION *r) {
-    switch (direction) {
-      case DIR_ABOVE: return nearest(r->y1);
-      case DIR_BELOW: return nearest(r->y2);
-      case DIR_RIGHT: return nearest(r->x1);
-      default: return nearest(r->x2);
-    }
-  };
   for (int b : side_regions(gap, direction)) {
     const RREGION *r = regionsG[b];
     const int lo = nearest(along_x ? r->x1 : r->y1), hi = nearest(along_x ? r->x2 : r->y2);
     if (flat_region(b) || lo > a1 || hi < a2 || (b != to && at != lo && at != hi)) continue;
-    const int c = facing(r);
+    const int c = facing_side(r, direction);
     if (along_x)
       add_piece(net, b, layer, a1, c, a2, c);
     else
@@ -858,7 +931,7 @@ void go_along(int net, int gap, int to, int layer, int direction, const RSEG &al
       }
     }
     if (b == to) return;
-    const int t = facing(regionsG[to]);
+    const int t = facing_side(regionsG[to], direction);
     if (along_x)
       add_piece(net, to, layer, at, t, at, t);
     else
@@ -1138,7 +1211,7 @@ void detail_route() {
     collect_shapes();
     for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
     spread_full_sides();
-    for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin);
+    for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin, true);
     std::vector<WORKITEM> items;
     for (int r = 1; r <= num_regsG; r++)
       for (int l = 1; l <= techG->num_routing; l++) {

@@ -443,6 +443,11 @@ double layer_run_cost(int layer, double dx, double dy);
 // 1 when a move between the two nodes enters or leaves a macro or pad
 // region other than through the access side of the current call's pin.
 int invalid_graph_edge(const RNODE *from, const RNODE *to);
+// 1 when the search may not step from one node to the other in another
+// region: against a pin's access side on a layer that enforces its
+// direction (invalid_graph_edge), or, on any layer, into or out of a pad
+// ring strip that holds none of the current call's pins.
+int barred_step(const RNODE *from, const RNODE *to);
 void portbox_global_pos(const PINPORT *entry, int *x, int *y);
 double best_pin_loc(ASTARNODE *node, int net, int axis);
 void narrow_over_macros(RNODE *node, double cursor, double *lo, double *hi, int axis);

@@ -441,7 +441,7 @@ void maze_expand(MAZESEARCH *s, ASTARNODE *N) {
   for (int i = 1; (e = Ygraph_listAdjEdges(A->gnode, i)); i++) {
     RNODE *B = other_end(e, A);
     const int dir = find_edge_dir(int(intptr_t(e->data)), A, B);
-    if (dir != 4 && dir != 5 && maze_costsG[B->layer].dir_flag && invalid_graph_edge(A, B)) continue;
+    if (dir != 4 && dir != 5 && barred_step(A, B)) continue;
     const bool across = (A->region != B->region && A->layer == B->layer) || (A->region == B->region && A->layer != B->layer);
     if (split_region_node(B) && across && B->gnode) {
       YGRAPHEDGE *f;
@@ -566,20 +566,41 @@ RSEG *find_closest_rsegment(RNODE *node, SEGMENT **seg) {
   return best;
 }
 
+namespace {
+
+// The first of the region's nodes that holds a pin of the current call.
+const RNODE *pin_node(int region) {
+  for (int l = 1; l <= region_layers(); l++) {
+    const RNODE *n = region_node(region, l);
+    if (n->pin_stamp == pin_stamp() && n->pin) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int invalid_graph_edge(const RNODE *from, const RNODE *to) {
   auto hard = [](int r) { return regionsG[r]->type == REGION_MACRO || regionsG[r]->type == REGION_PAD; };
   if (!hard(from->region) && !hard(to->region)) return 0;
   const RNODE *m = hard(from->region) ? from : to;
   const RNODE *o = m == from ? to : from;
-  for (int l = 1; l <= region_layers(); l++) {
-    const RNODE *n = region_node(m->region, l);
-    if (n->pin_stamp != pin_stamp() || !n->pin) continue;
-    const PGPIN *p = pgpin(n->pin);
-    const int port = n->flags & RNODE_PORT;
-    const int access = p->ports && port >= 1 && port <= p->numports ? p->ports[port].access : 0;
-    return node_direction(region_node(m->region, m->layer), o) == access ? 0 : 1;
-  }
-  return 1;
+  const RNODE *n = pin_node(m->region);
+  if (!n) return 1;
+  const PGPIN *p = pgpin(n->pin);
+  const int port = n->flags & RNODE_PORT;
+  const int access = p->ports && port >= 1 && port <= p->numports ? p->ports[port].access : 0;
+  return node_direction(region_node(m->region, m->layer), o) == access ? 0 : 1;
+}
+
+// Over the cells no layer enforces its direction, but a pad ring strip is
+// still the pads' own ground, a pad or two tracks deep, and outside the
+// compaction that prices area, so that a detour along it looks free: a net
+// with no pad there is kept out.
+int barred_step(const RNODE *from, const RNODE *to) {
+  if (maze_costsG[to->layer].dir_flag) return invalid_graph_edge(from, to);
+  for (const RNODE *n : {from, to})
+    if (pad_ring_strip(regionsG[n->region]) && !pin_node(n->region)) return 1;
+  return 0;
 }
 
 int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial) {

@@ -132,6 +132,8 @@ int setup_routing_regions();
 YTILEPLANE *ICregion_build(int io_mode, int quiet);
 void ICregion_build_free();
 int core_region(int index);
+// 1 for one of the four strips that stand for the pads around the chip.
+int pad_ring_strip(const RREGION *region);
 void free_region(RREGION *region);
 void free_regions();
 // The build steps after the planes exist, and the numbering.

@@ -120,10 +120,15 @@ int core_region(int index) {
   return type == REGION_HCHANNEL || type == REGION_ROW || type == REGION_VCHANNEL;
 }
 
+int pad_ring_strip(const RREGION *region) {
+  const auto *inst = static_cast<const YINST *>(region->object);
+  return region->type == REGION_PAD && inst && inst->name && !std::strncmp(inst->name, "ICPAD", 5);
+}
+
 void free_region(RREGION *region) {
   if (!region) return;
   auto *inst = static_cast<YINST *>(region->object);
-  if (region->type == REGION_PAD && inst && inst->name && !std::strncmp(inst->name, "ICPAD", 5)) {
+  if (pad_ring_strip(region)) {
     std::free(inst->name);
     delete inst;
   }

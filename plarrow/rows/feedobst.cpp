@@ -1,7 +1,8 @@
 // Feed obstacles: on every layer that carries over-the-cell feeds, the
 // keepouts of the instances and the ports of their non-feed pins, bloated
-// by the layer's spacing, in one tile plane per layer; a feed port that
-// meets one cannot carry a net through its row.
+// by the layer's spacing, and the prerouted wiring likewise, in one tile
+// plane per layer; a feed port that meets one cannot carry a net through
+// its row.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -200,6 +201,9 @@ void build_feed_obstacles() {
   };
   for (int i = 1; i <= numinstsG; i++) each(instarrayG[i]);
   each(pin_pseudo_inst());
+  // The prerouted wiring (the supply's stripes among it) is metal over the
+  // cells as much as their own ports are.
+  if (ICprerouting_inst() != pin_pseudo_inst()) each(ICprerouting_inst());
 }
 
 void free_feed_obstacles() {

@@ -108,7 +108,7 @@ class Graph:
         ra, la, _ = self.nodes[a]
         for b in self.adj[a]:
             rb, lb, _ = self.nodes[b]
-            if ra != rb and self.layers[lb][2] and (a, b) in self.barred:
+            if ra != rb and (a, b) in self.barred:
                 continue
             yield b, la == lb
 

@@ -123,7 +123,6 @@ void move_upper_row(double dy) {
   if (channel_slotsG.add_inst_shapes)
     for (int i = 1; i <= numinstsG; i++)
       if (instarrayG[i] && real_instance(instarrayG[i])) channel_slotsG.add_inst_shapes(instarrayG[i]);
-  if (channel_slotsG.add_diffnet_cut_layer_keepouts) channel_slotsG.add_diffnet_cut_layer_keepouts();
   KEEPIN **link = &keepinsG;
   while (KEEPIN *k = *link) {
     KeepinOutline *o = k->outline;
@@ -153,6 +152,10 @@ void move_upper_row(double dy) {
     }
     link = &k->next;
   }
+  // The cut keepouts along the row's centre line are made at its new place:
+  // made before the keepins move, they would move down a second time and
+  // lie across the channel over its vias.
+  if (channel_slotsG.add_diffnet_cut_layer_keepouts) channel_slotsG.add_diffnet_cut_layer_keepouts();
   if (channel_slotsG.add_virtual_keepins) channel_slotsG.add_virtual_keepins(0);
 }
 

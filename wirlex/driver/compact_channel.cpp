@@ -273,7 +273,7 @@ void ripup_pad_nets(const YRECT &track) {
       YGPIN *p = garrayG[i];
       if (!p->inst || !p->inst->model || base_model_type(p->inst->model) <= 64 || p->net < 1) continue;
       if (std::find(nets.begin(), nets.end(), p->net) != nets.end()) continue;
-      ripup_net(p->net, 0, 24, 0, 0, &area);
+      ripup_net(p->net, p->net, 0, 0, 0x18, &area);
       nets.push_back(p->net);
     }
   for (int net : nets) {
@@ -364,7 +364,7 @@ int level_RR_channel(int depth, int *count, double pitch, int conservative) {
       if (netarrayG[net]->flags & NETF_OWN_WIDTH) continue;
       YRECT area{std::min(rec->area.x1, tr.rect.x1), std::min(rec->area.y1, tr.rect.y1),
                  std::max(rec->area.x2, tr.rect.x2), std::max(rec->area.y2, tr.rect.y2)};
-      ripup_netG(net, 0, 24, 0, 0, &area);
+      ripup_netG(net, net, 0, 2, 0x18, &area);
       if (routerG == 1) restore_net_pins(net, 6, nullptr);
     }
     int n = 0;

@@ -91,9 +91,11 @@ int bind_router_engine(int mode) {
     for (int net = 1; net <= numnetsG; net++)
       if (netarrayG[net] && (rnet(net)->rflags & NET_ROUTE)) restore_net_pins(net, 2, nullptr);
   };
+  // Drawn as when the design was read: the shrink drops the obstacles it
+  // moves, and they come back here.
   channel_slotsG.add_inst_shapes = [](YINST *inst) {
-    add_keepouts(PLANE_REAL, inst, 0, 1);
-    add_unused_mpins(PLANE_REAL, inst, 0, 1, nullptr, nullptr);
+    add_keepouts(PLANE_REAL, inst, 1, 1);
+    add_unused_mpins(PLANE_REAL, inst, 1, 1, nullptr, nullptr);
   };
   channel_slotsG.add_diffnet_cut_layer_keepouts = add_diffnet_cut_layer_keepouts;
   channel_slotsG.remove_virtual_keepins = remove_virtual_keepins;

@@ -251,6 +251,38 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
   }
 }
 
+// Prerouted metal on a feed layer hides the over-the-cell feed positions
+// under it and within the layer's spacing (0.2) of it: a feed 0.2 wide at
+// 5.7 keeps clear of a stripe ending at 5.4, not of one ending at 5.45.
+// Metal on another layer hides nothing.
+TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
+  std::string lib = file("chip.lib");
+  lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
+  write("chip.lib", lib);
+  add_parameters("TOLK*otc_feed off\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_place u1 1 12 0 1\nprobe_place u2 3 12 0 1\n"
+                 "probe_place u3 5 12 0 1\nputs \"feeds [probe_otc_feeds M2 1]\"\n");
+  struct Case {
+    const char *stripe, *positions;
+  };
+  const Case cases[] = {
+      {"RECT M2 (3.8 9) (4 15)", "1.50000 5.70000"},
+      {"RECT M2 (5.15 9) (5.45 15)", "1.50000 3.90000"},
+      {"RECT M2 (5.1 9) (5.4 15)", "1.50000 3.90000 5.70000"},
+      {"RECT M3 (3.8 9) (4 15)", "1.50000 3.90000 5.70000"},
+  };
+  const std::string con = file("chip.con");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stripe);
+    write("chip.con", con + "NET a FIXED_ROUTING\n  " + c.stripe + "\n");
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const size_t at = r.out.find("\nfeeds ");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(at + 7, r.out.find('\n', at + 1) - at - 7), c.positions);
+  }
+}
+
 // A port shape the router cannot use gives way to one of its secondary
 // shapes: a signal's port off the pin layers takes its first shape on a
 // pin layer (a rectangle or a polygon), else, off the routing layers, its

@@ -37,10 +37,17 @@ class PlarrowHandoff : public ::testing::Test, public PlarrowRun {
   // output is kept in groute/cut, the switchbox cells built.
   ztest::RunResult two_rows_cut(const std::string &low, const std::string &high,
                                 const std::string &lower_row = "0 0 20 4", const std::string &prerouting = "") {
-    write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 " + low + " ( a Z ) ( b A )\nINSTANCE u2 " + high +
-                          " ( a A ) ( c Z )\nINSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n");
-    write("chip.con", "ROWS 2\nROW " + lower_row + "\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n" + prerouting);
-    write("chip.pl1", "u1 " + low + " v0 2 0 4 4 0 1\nu2 " + high + " v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
+    return cut("CIRCUIT chip\nINSTANCE u1 " + low + " ( a Z ) ( b A )\nINSTANCE u2 " + high +
+                   " ( a A ) ( c Z )\nINSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n",
+               "ROWS 2\nROW " + lower_row + "\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n" + prerouting,
+               "u1 " + low + " v0 2 0 4 4 0 1\nu2 " + high + " v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
+  }
+  // The design given (circuit, constraints, placement) cut into
+  // switchboxes after one iteration, the cut kept in groute/cut.
+  ztest::RunResult cut(const std::string &ckt, const std::string &con, const std::string &pl1) {
+    write("chip.ckt", ckt);
+    write("chip.con", con);
+    write("chip.pl1", pl1);
     add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
     return run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
                       "icdetail -noglob -noexec\n");
@@ -203,18 +210,16 @@ TEST_F(PlarrowHandoff, RowPinsInAVirtualRegionBecomePinsOfItsCell) {
 // no cell.  Net n joins u1's port A, reaching up into it from row 1, and
 // u2's, reaching down into it from row 2 (centres at x 1.0 and 1.4 as
 // packed): the segment between them, in the channel alone, becomes a
-// crossing from row 1's box to row 2's at one column, both ports pins of
-// their own rows' boxes on their shapes.
+// crossing from row 1's box to row 2's at the column midway, x 1.2, where
+// the chain from u1's pin starts; both ports are pins of their own rows'
+// boxes on their shapes.
 TEST_F(PlarrowHandoff, ASegmentWithinAFlatChannelCrossesBetweenTheRowsBoxes) {
   add_inverter("TOP", "(0.2 3.999) (0.6 4.001)");
   add_inverter("FLAT", "(1.2 -0.001) (1.6 0.001)");
-  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 TOP ( a Z ) ( n A )\nINSTANCE u2 FLAT ( n A ) ( b Z )\n"
-                    "INSTANCE u3 INV ( a A ) ( b Z )\nENDCIRCUIT\n");
-  write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 4 20 8\nENDROWS\nCORE 0 0 20 8\n");
-  write("chip.pl1", "u1 TOP v0 2 0 4 4 0 1\nu2 FLAT v0 12 4 14 8 0 2\nu3 INV v0 6 4 8 8 0 2\n");
-  add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
-  auto r = run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
-                      "icdetail -noglob -noexec\n");
+  auto r = cut("CIRCUIT chip\nINSTANCE u1 TOP ( a Z ) ( n A )\nINSTANCE u2 FLAT ( n A ) ( b Z )\n"
+               "INSTANCE u3 INV ( a A ) ( b Z )\nENDCIRCUIT\n",
+               "ROWS 2\nROW 0 0 20 4\nROW 0 4 20 8\nENDROWS\nCORE 0 0 20 8\n",
+               "u1 TOP v0 2 0 4 4 0 1\nu2 FLAT v0 12 4 14 8 0 2\nu3 INV v0 6 4 8 8 0 2\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
   const std::string ckt = file("groute/cut/zorvex.ckt"), lib = file("groute/cut/zorvex.lib");
@@ -222,12 +227,43 @@ TEST_F(PlarrowHandoff, ASegmentWithinAFlatChannelCrossesBetweenTheRowsBoxes) {
     EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
   const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2")), s4 = lib.substr(lib.find("MODEL SBOX:R4"));
   const std::string box2 = s2.substr(0, s2.find("ENDMODEL")), box4 = s4.substr(0, s4.find("ENDMODEL"));
-  for (const char *pin : {"     PORT top:2 \n      BOUNDARY (-0.60000 1.79998) (-0.40000 1.99998) LAYER M2\n",
+  for (const char *pin : {"     PORT top:2 \n      BOUNDARY (-0.90000 1.79998) (-0.70000 1.99998) LAYER M2\n",
                           "     PORT P3 \n      BOUNDARY (-1.10000 1.90000) (-0.90000 2.09999) LAYER M2\n"})
     EXPECT_THAT(box2, HasSubstr(pin)) << box2;
-  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-0.60000 -1.99998) (-0.40000 -1.79998) LAYER M2\n",
+  for (const char *pin : {"     PORT bottom:2 \n      BOUNDARY (-0.90000 -1.99998) (-0.70000 -1.79998) LAYER M2\n",
                           "     PORT P4 \n      BOUNDARY (-0.70000 -2.10000) (-0.50000 -1.90000) LAYER M2\n"})
     EXPECT_THAT(box4, HasSubstr(pin)) << box4;
+}
+
+// Two abutting rows, shorter than the core, leave a flat channel (region 3)
+// that runs on past the rows' ends, beside the io space, to the macro m1.
+// Net n joins u2's port A, reaching down into the channel from row 2, and
+// m1's pin I on M1 at the channel's height: its route runs along the
+// channel on M1 out of its end into the macro's region.  The channel holds
+// no wire, so the route runs in the boxes beside it, row 2's box (4), then
+// the io box beyond the row's end (16), into the macro's (11): a chain of
+// crossings joins the two pins, no piece of n is left with one.
+TEST_F(PlarrowHandoff, ARouteAlongAFlatChannelOutOfItsEndRunsInTheBoxesBesideIt) {
+  add_inverter("FLAT", "(1.2 -0.001) (1.6 0.001)");
+  std::string models = file("chip.lib");
+  models.insert(models.rfind("ENDLIBRARY"), "MODEL SIDE TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 6) (6 6) (6 0)\n"
+                "PIN I I\n  PORT I RECT (0 5.5) (0.4 5.9) LAYER M1\n"
+                "PIN O O\n  PORT O RECT (5.6 5.5) (6 5.9) LAYER M2\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", models);
+  auto r = cut("CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b A )\nINSTANCE u2 FLAT ( n A ) ( b Z )\n"
+               "INSTANCE m1 SIDE ( n I ) ( a O )\nENDCIRCUIT\n",
+               "ROWS 2\nROW 0 0 12 4\nROW 0 4 12 8\nENDROWS\nCORE 0 0 20 8\n",
+               "u1 INV v0 2 0 4 4 0 1\nu2 FLAT v0 4 4 6 8 0 2\nm1 SIDE v0 14 -1.5 20 4.5 0 0\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  const std::string ckt = file("groute/cut/zorvex.ckt");
+  for (const char *bound : {" (n:4 right:1)", " (n:4 P5)", " (n:16 left:1)", " (n:16 right:1)", " (n:11 left:1)", " (n:11 P6)"})
+    EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "chip"});
+  EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("piece n:"))) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("net n cut"))) << c.out;
 }
 
 // A virtual region's cell covers its virtual area and stands at the area's

@@ -223,6 +223,37 @@ TEST(RegionMaze, PadRegionIsCrossedOnlyInOverTheCellMode) {
   maze_costsG.clear();
 }
 
+// A pad ring strip between a net's two pins: over the cells, where no
+// layer enforces its direction, the route still goes round it unless the
+// net has a pin in it, and then reaches that pin through it.
+TEST(RegionMaze, PadRingStripIsEnteredOnlyForAPinInIt) {
+  for (const bool pad_pin : {false, true}) {
+    SCOPED_TRACE(pad_pin);
+    MazeGrid g(3, 3, 2);
+    YINST strip{};
+    strip.name = const_cast<char *>("ICPADB");
+    g.region(2).type = REGION_PAD;
+    g.region(2).object = &strip;
+    rmodeG = 0x200;
+    maze_costsG.clear();
+    RNODE *a = g.pin(20, 50, 1);
+    RNODE *b = g.pin(250, 50, 1);
+    if (pad_pin) g.pin(150, 50, 1);
+    std::string out;
+    ASSERT_EQ(g.route(&out), 1) << out;
+    EXPECT_EQ(out.find("expansion F"), std::string::npos) << out;
+    EXPECT_EQ(Ydset_parent_size(rgraphG->graph->required), 1);
+    if (!pad_pin) {
+      bool through_strip = false;
+      for (RNODE *n = b; n; n = n->next) through_strip |= n->region == 2;
+      EXPECT_FALSE(through_strip) << path_text(b);
+      EXPECT_EQ(a->next, nullptr) << path_text(b);
+    }
+  }
+  rmodeG = 0;
+  maze_costsG.clear();
+}
+
 // Searches that stop: the expansion limit (regions x layers) on a grid
 // whose target has no edges leaves the groups and the pins' links as they
 // were; the iteration guard (twice the pins, here none) is asked after an

@@ -45,6 +45,13 @@ const char *const kGraphChain =
     "INSTANCE B ROW ( y A ) ( a B ) ( b C ) ( c D )\n"
     "ENDCIRCUIT\n";
 
+// The fixture's model with its cells kept off M1 and M3.
+std::string kept_off_lib() {
+  const std::string lib = two_row_channel::kLib, boundary = "BOUNDARY (0 0) (0 4) (20 4) (20 0)\n";
+  return std::string(lib).insert(lib.find(boundary) + boundary.size(),
+                                 "KEEPOUT LAYER M1 RECT (0 0) (20 4)\nKEEPOUT LAYER M3 RECT (0 0) (20 4)\n");
+}
+
 class ChannelGraphProgram : public GeneratedDesignProgram {
  protected:
   ChannelGraphProgram() { probes = kGraphProbes; }
@@ -214,10 +221,7 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   const std::string lefs = std::string(TEST_DATA_DIR) + "/wirlex/tech3.lef," + dir.file("cells.lef");
   ztest::run({"/bin/mkdir", "-p", dir.file("cv/tcl/translate")});
   ztest::run({"/bin/cp", CONVOX_INIT_TCL, dir.file("cv/tcl/translate/init.tcl")});
-  const std::string lib = two_row_channel::kLib, boundary = "BOUNDARY (0 0) (0 4) (20 4) (20 0)\n";
-  const std::string kept_off = std::string(lib).insert(lib.find(boundary) + boundary.size(),
-                                                       "KEEPOUT LAYER M1 RECT (0 0) (20 4)\n"
-                                                       "KEEPOUT LAYER M3 RECT (0 0) (20 4)\n");
+  const std::string lib = two_row_channel::kLib, kept_off = kept_off_lib();
   const std::string lef = kRowLef, end = "END ROW\n";
   const std::string lef_kept_off = std::string(lef).insert(
       lef.find(end), "  OBS\n    LAYER M1 ;\n      RECT 0 0 20 4 ;\n    LAYER M3 ;\n      RECT 0 0 20 4 ;\n  END\n");
@@ -278,6 +282,27 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   }
 }
 #endif
+
+// Lowering the upper row to the channel's least height keeps what its
+// cells hold in the planes: their keepouts on M1 and M3 come back with them
+// (a maze reroute would lay trunks over them otherwise), as much as the
+// unmoved lower row of the same cells holds, and the cut layers' keepouts
+// along the row's centre line end on its new centre line, not moved down a
+// second time across the channel's vias.
+TEST_F(ChannelGraphProgram, TheShrinkKeepsTheRowsShapes) {
+  design(kept_off_lib(), kGraphChain, two_row_channel::kPl1, kGraphTech + "*row_separation : 3\n");
+  std::string said = script("puts \"before <[probe_channel rowshapes]>\"\n"
+                            "puts \"code <[catch {icgraph_route -top center -bottom center -nomaze}]>\"\n"
+                            "puts \"after <[probe_channel rowshapes]>\"\n");
+  ASSERT_THAT(said, HasSubstr("code <0>"));
+  ASSERT_THAT(said, HasSubstr("\nShifting top boundary of core from :1400000 to 1100000\n"));
+  EXPECT_THAT(said, HasSubstr("before <obstacles 80.00 0.00 80.00 80.00 0.00 80.00 "));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(said, m, std::regex("after <obstacles (\\S+ \\S+ \\S+) (\\S+ \\S+ \\S+) ([^>]*)>"))) << said;
+  EXPECT_EQ(m[1].str(), m[2].str()) << "the upper row's keepouts against the lower row's";
+  EXPECT_NE(m[2].str(), "0.00 0.00 0.00");
+  EXPECT_EQ(m[3].str(), "cut keepouts off the centre lines 0");
+}
 
 // The faults of the channel's routing stage, built soundly.
 TEST_F(ChannelGraphProgram, FaultsOfTheRoutingStageAreBuiltSoundly) {

@@ -141,7 +141,8 @@ int place_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 }
 
 // probe_otc_feeds <layer> <row>: the free over-the-cell feed positions of
-// the row on the layer, in user units, its row as the one region there is.
+// the row on the layer, in user units, its row as the one region there is,
+// the feed obstacles built around the search as feed assignment builds them.
 int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc != 3) return TCL_ERROR;
   static RREGION region{};
@@ -151,9 +152,11 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   regionsG = table;
   num_regsG = 1;
   std::string positions;
+  build_feed_obstacles();
   add_otc_feeds(1, Yreadpar_layer2id(argv[1]), &positions, [](int x, int, int, void *data) {
     *static_cast<std::string *>(data) += (static_cast<std::string *>(data)->empty() ? "" : " ") + user_units(x);
   });
+  free_feed_obstacles();
   regionsG = nullptr;
   num_regsG = 0;
   Tcl_SetObjResult(interp, Tcl_NewStringObj(positions.c_str(), -1));
@@ -330,8 +333,9 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 // "via V", "layer L DIRECTION PITCH FLAG" (FLAG: preferred direction
 // enforced), "node N REGION LAYER x1 y1 x2 y2" (the region's box), "edge A
 // B", and "barred A B" for every move the search may not make (into or out
-// of a macro or pad region on an enforced layer; the pairs' ends lie
-// elsewhere, so the set is the same for all).  Then, for every cost
+// of a macro or pad region on an enforced layer, of a pad ring strip on
+// any layer; the pairs' ends lie elsewhere, so the set is the same for
+// all).  Then, for every cost
 // setting (the wrong-way and extra factors K and M of every layer; 0 0
 // when none is given), "costs K M" and PAIRS searches between random
 // nodes, each end given a random port box in its region: "pair A B RESULT
@@ -373,11 +377,12 @@ int maze_costs_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
     if (!hard(&n)) nodes.push_back(&n);
   }
   rgraph_new_search();
+  maze_costsG.assign(layers + 1, MAZELAYERCOST{0, 0, -1.0, -1.0, -1.0, enforced});
   for (int i = 1; i <= g->num_edges; i++) {
     auto *a = static_cast<RNODE *>(g->edges[i]->node1->data), *b = static_cast<RNODE *>(g->edges[i]->node2->data);
     out += "edge " + number(a) + " " + number(b) + "\n";
     for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
-      if (from->region != to->region && enforced && invalid_graph_edge(from, to))
+      if (from->region != to->region && barred_step(from, to))
         out += "barred " + number(from) + " " + number(to) + "\n";
   }
   Draws next;

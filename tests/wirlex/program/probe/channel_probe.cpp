@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "channel.h"
 #include "driver.h"
 #include "input.h"
+#include "keepin.h"
 #include "planes.h"
 #include "yscale.h"
 
@@ -271,6 +273,40 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
           via += (d->flags & TD_VIA) != 0;
         }
     answer(interp, "metal " + std::to_string(metal) + " via " + std::to_string(via));
+    return TCL_OK;
+  }
+  if (what == "rowshapes") {
+    // What the rows hold besides routing: the area of the obstacles over
+    // each row (the upper first) per routing layer (user units), and the
+    // number of the cut layers' keepouts whose middle is off both rows'
+    // centre lines.
+    YRECT rows[2]{};
+    top_row_position(&rows[0].x1, &rows[0].y1, &rows[0].x2, &rows[0].y2);
+    bot_row_position(&rows[1].x1, &rows[1].y1, &rows[1].x2, &rows[1].y2);
+    std::string out = "obstacles";
+    for (YRECT &row : rows)
+      for (int L = 1; L <= router_tech()->nrouting; L++) {
+        double area = 0;
+        for (YTILE *x = Ytile_enumerate(rtilesG[L], &row, nullptr); x; x = Ytile_enumerate(rtilesG[L], &row, x))
+          if (auto *d = static_cast<TILEDATA *>(x->data); d && (d->flags & TD_OBS)) {
+            YRECT r;
+            Ytile_rect_orient(rtilesG[L], x, &r);
+            area += (std::min(r.x2, row.x2) - std::max(r.x1, row.x1)) * (std::min(r.y2, row.y2) - std::max(r.y1, row.y1));
+          }
+        char a[32];
+        snprintf(a, sizeof a, " %.2f", area / (Yscale_in(1.0) * Yscale_in(1.0)));
+        out += a;
+      }
+    int off = 0;
+    for (KEEPIN *k = keepinsG; k; k = k->next) {
+      if (k->layer <= router_tech()->nrouting || k->shape != KEEPIN_KEEPOUT || !k->outline) continue;
+      double lo = kChannelFar, hi = -kChannelFar;
+      for (int v = 1; v <= k->outline->n; v++) lo = std::min(lo, k->outline->y[v]), hi = std::max(hi, k->outline->y[v]);
+      const double mid = (lo + hi) / 2;
+      off += std::fabs(mid - (rows[0].y1 + rows[0].y2) / 2) > kChannelEqual &&
+             std::fabs(mid - (rows[1].y1 + rows[1].y2) / 2) > kChannelEqual;
+    }
+    answer(interp, out + " cut keepouts off the centre lines " + std::to_string(off));
     return TCL_OK;
   }
   if (what == "rowgap") {
