@@ -213,6 +213,17 @@ int piece_for(const PinsByBase &pins, const Shape &s) {
   return it->second.front()->net;
 }
 
+// Calls f with each of the design's shapes that meets the box and its part
+// inside the box.
+template <typename F>
+void for_shapes_inside(double l, double b, double r, double t, F f) {
+  for (int i : shapes_near(l, b, r, t)) {
+    const Shape &s = designS[static_cast<size_t>(i)];
+    const YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
+    if (c.x1 < c.x2 && c.y1 < c.y2) f(s, c);
+  }
+}
+
 // The switchbox's surroundings: the design's shapes inside it, as the
 // routing of the whole design would find them, and keep-ins all round
 // outside it, so that no route leaves the box, through a side pin's gap in
@@ -223,16 +234,42 @@ void draw_surroundings(YINST *inst) {
   const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
-  for (int i : shapes_near(l, b, r, t)) {
-    const Shape &s = designS[static_cast<size_t>(i)];
-    YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
-    if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
+  for_shapes_inside(l, b, r, t, [&](const Shape &s, YRECT c) {
     tile_create(PLANE_REAL, s.layer, &c, piece_for(pins, s), s.flags);
-  }
+  });
   const double w = 10 * router_tech()->pitch[1];
   const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};
   for (int layer = 1; layer <= router_tech()->nrouting; layer++)
     for (YRECT o : outside) tile_create(PLANE_REAL, layer, &o, 0, TD_KEEPIN);
+}
+
+// The box's own drawing lays a keep-in frame a wire's width wide inside its
+// sides over the surroundings, and a keep-in asks no spacing: the shape of a
+// net the box does not route comes back under the frame (the box's pins
+// stay), so that the routing keeps its spacing from the whole shape.  The
+// nets the box routes keep the frame: their metal there would lead a route
+// onto the box's side, beside what lies beyond it.
+void redraw_framed_shapes(YINST *inst) {
+  const PinsByBase pins = pins_by_base(inst);
+  double l, b, r, t;
+  Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+  for_shapes_inside(l, b, r, t, [&](const Shape &s, YRECT c) {
+    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) return;
+    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && pins.count(base_name(netarrayG[s.net]->name))) return;
+    const double w = router_tech()->width[s.layer];
+    if (c.x1 >= l + w && c.x2 <= r - w && c.y1 >= b + w && c.y2 <= t - w) return;
+    YTILEPLANE *plane = rtilesG[s.layer];
+    std::vector<YRECT> framed;
+    for (YTILE *k = Ytile_enumerate(plane, &c, nullptr); k; k = Ytile_enumerate(plane, &c, k)) {
+      const auto *d = static_cast<const TILEDATA *>(k->data);
+      if (!d || d->flags != TD_KEEPIN) continue;
+      YRECT o;
+      Ytile_rect_orient(plane, k, &o);
+      o = {std::max(o.x1, c.x1), std::max(o.y1, c.y1), std::min(o.x2, c.x2), std::min(o.y2, c.y2)};
+      if (o.x1 < o.x2 && o.y1 < o.y2) framed.push_back(o);
+    }
+    for (YRECT &o : framed) tile_create(PLANE_REAL, s.layer, &o, s.net, s.flags);
+  });
 }
 
 // The end of a side pin's run into the box along x (dir 1 from the left
@@ -334,6 +371,7 @@ int switchbox_prep(YINST *inst) {
   // The design reader draws no switchbox, so its pins have no tiles until
   // it is drawn here; the router pins are built from those tiles.
   if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 0, 0);
+  if (inst) redraw_framed_shapes(inst);
   if (inst) reach_side_pins(inst);
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);

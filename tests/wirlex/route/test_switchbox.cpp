@@ -33,7 +33,8 @@ class Switchbox : public ::testing::Test {
 
 // A box's pins are points; the metal of the cells' pins inside it stays
 // there, under the box's piece of the pin's net, for the other nets to keep
-// clear of.  (Runs before the next test: the box keeps the design's shapes
+// clear of, under the keep-in frame along its sides too (a keep-in asks no
+// spacing).  (Runs before the next test: the box keeps the design's shapes
 // as the first switchbox found them.)
 TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
   YINST *u1 = Ystructure_inst_find("u1");
@@ -52,7 +53,8 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
     YRECT shape;
   } cases[] = {{a2, a1, {U(0.9), U(2.0), U(1.1), U(2.3)}},
                {b, b, {U(0.9), U(2.5), U(1.1), U(2.8)}},
-               {SAtime_net_index("d"), SAtime_net_index("d"), {U(0.9), U(3.0), U(1.1), U(3.3)}}};
+               {SAtime_net_index("d"), SAtime_net_index("d"), {U(0.9), U(3.0), U(1.1), U(3.3)}},
+               {SAtime_net_index("d"), SAtime_net_index("d"), {U(0.0), U(3.0), U(0.1), U(3.3)}}};
   for (Case &c : cases) tile_create(PLANE_REAL, layer, &c.shape, c.net, TD_PIN);
   switchbox_init();
   ASSERT_EQ(switchbox_prep(u1), 0);
