@@ -267,10 +267,10 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
     bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
     const double F = kChannelFar, x1 = Yscale_in(atof(argv[2])), x2 = Yscale_in(atof(argv[3]));
-    const YRECT areas[4] = {{-F, -F, x1, F}, {x2, -F, F, F}, {-F, -F, F, b.y1}, {-F, t.y2, F, F}};
+    YRECT areas[4] = {{-F, -F, x1, F}, {x2, -F, F, F}, {-F, -F, F, b.y1}, {-F, t.y2, F, F}};
     auto counts = [&] {
       std::string out;
-      for (const YRECT &a : areas) {
+      for (YRECT &a : areas) {
         int n = 0;
         for (int L = 1; L <= router_tech()->nrouting; L++)
           for (YTILE *x = Ytile_enumerate(rtilesG[L], &a, nullptr); x; x = Ytile_enumerate(rtilesG[L], &a, x))
