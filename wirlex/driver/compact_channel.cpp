@@ -260,6 +260,8 @@ std::vector<Track> find_compaction_tracks(double pitch) {
   return out;
 }
 
+}  // namespace
+
 // The nets of pads and macros outside the channel ripped up and their pins
 // restored, so that they are routed again around the changed channel.
 void ripup_pad_nets(const YRECT &track) {
@@ -267,20 +269,22 @@ void ripup_pad_nets(const YRECT &track) {
   const double F = kChannelFar;
   YRECT top = row_box(true), bot = row_box(false);
   YRECT areas[4] = {{-F, -F, track.x1, F}, {track.x2, -F, F, F}, {-F, -F, F, bot.y1}, {-F, top.y2, F, F}};
-  std::vector<int> nets;
+  std::vector<int> nets;  // each pad net once, in the order first met
+  for (int i = 1; i <= numpinsG; i++) {
+    YGPIN *p = garrayG[i];
+    if (!p->inst || !p->inst->model || base_model_type(p->inst->model) <= 64 || p->net < 1) continue;
+    if (std::find(nets.begin(), nets.end(), p->net) == nets.end()) nets.push_back(p->net);
+  }
+  // A net may reach several areas: it is ripped up in each.
   for (YRECT &area : areas)
-    for (int i = 1; i <= numpinsG; i++) {
-      YGPIN *p = garrayG[i];
-      if (!p->inst || !p->inst->model || base_model_type(p->inst->model) <= 64 || p->net < 1) continue;
-      if (std::find(nets.begin(), nets.end(), p->net) != nets.end()) continue;
-      ripup_net(p->net, p->net, 0, 0, 0x18, &area);
-      nets.push_back(p->net);
-    }
+    for (int net : nets) ripup_net(net, net, 0, 0, 0x18, &area);
   for (int net : nets) {
     rnet(net)->rerouted = 1;
     restore_net_pins(net, 6, nullptr);
   }
 }
+
+namespace {
 
 // Reroutes the nets at a level with the band blocked; 1 when a net failed.
 int reroute_track_nets(int level, const int *nets, int count, const YRECT &track) {

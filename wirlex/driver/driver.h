@@ -211,6 +211,9 @@ int ICvia_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
 int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // Compaction of the channel between rows by rerouting.
 int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// Channel compaction: the pad and macro nets' routing outside the track's
+// columns and the rows ripped up, their pins restored.
+void ripup_pad_nets(const YRECT &track);
 // The net of a net word, 0 after the net parser's message.
 int net_word(Tcl_Interp *interp, Tcl_Obj *word);
 // An option word: its first `letters` characters as the option's.

@@ -259,6 +259,31 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     answer(interp, std::to_string(n));
     return TCL_OK;
   }
+  if (what == "padripup" && argc == 4) {
+    // The pad nets ripped up around a track spanning the columns x1 x2
+    // (user units): each net's routed tiles left of the track, right of
+    // it, below the lower row and above the upper row, before and after.
+    YRECT t{}, b{};
+    top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
+    bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
+    const double F = kChannelFar, x1 = Yscale_in(atof(argv[2])), x2 = Yscale_in(atof(argv[3]));
+    YRECT areas[4] = {{-F, -F, x1, F}, {x2, -F, F, F}, {-F, -F, F, b.y1}, {-F, t.y2, F, F}};
+    auto counts = [&] {
+      std::string out;
+      for (YRECT &a : areas) {
+        int n = 0;
+        for (int L = 1; L <= router_tech()->nrouting; L++)
+          for (YTILE *x = Ytile_enumerate(rtilesG[L], &a, nullptr); x; x = Ytile_enumerate(rtilesG[L], &a, x))
+            if (auto *d = static_cast<TILEDATA *>(x->data); d && d->net > 0 && (d->flags & TD_ROUTING) && !(d->flags & TD_PIN)) n++;
+        out += " " + std::to_string(n);
+      }
+      return out;
+    };
+    std::string out = "before" + counts();
+    ripup_pad_nets({x1, b.y2, x2, t.y1});
+    answer(interp, out + " after" + counts());
+    return TCL_OK;
+  }
   if (what == "routing") {
     // Metal and via tiles of nets over the two rows and the channel.
     YRECT t{}, b{};
