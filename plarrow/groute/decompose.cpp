@@ -1015,8 +1015,11 @@ bool turn_beside(int net, int r, int t, int layer, int direction) {
 // through the box across the gap from the first, which meets the second
 // side by side: on its layer into that box, and on the layer the second
 // box's piece leaves the corner on from there into the second.  The pieces
-// in the box between are the corner point on both layers.
-bool go_round(int net, int from, int gap, int to, int layer, int direction) {
+// in the box between are the corner point on both layers.  A route that
+// stays on its layer through the corner (`stays`) turns in the box between
+// onto the next layer across, and the second box gets the corner point on
+// that layer too.
+bool go_round(int net, int from, int gap, int to, int layer, int direction, bool stays) {
   const bool across_x = !horizontal(layer);  // the boxes beyond the gap lie side by side along x
   const RREGION *t = regionsG[to];
   for (int c : side_regions(gap, direction)) {
@@ -1031,7 +1034,9 @@ bool go_round(int net, int from, int gap, int to, int layer, int direction) {
     for (int hop : {layer - 1, layer + 1}) {
       if (hop < 1 || hop > techG->num_routing || horizontal(hop) == horizontal(layer)) continue;
       const RDETAIL *f = find_detail_in_region(to, hop, net);
-      if (!f || std::none_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *p) { return meet(p, &corner); }))
+      if (stays)
+        add_piece(net, to, hop, x, y, x, y);
+      else if (!f || std::none_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *p) { return meet(p, &corner); }))
         continue;
       add_piece(net, c, layer, x, y, x, y);
       add_piece(net, c, hop, x, y, x, y);
@@ -1041,39 +1046,66 @@ bool go_round(int net, int from, int gap, int to, int layer, int direction) {
   return false;
 }
 
+// How far the net's pieces in the gap that meet the entry's run within
+// the region's span.
+int run_in_span(const RDETAIL *gap, const RDETAIL &e, int region, int layer) {
+  const BOUNDS b = bounds(region, layer);
+  int run = 0;
+  for (const RSEG *g : gap->pieces) {
+    if (std::none_of(e.pieces.begin(), e.pieces.end(), [&](const RSEG *p) { return meet(p, g); })) continue;
+    const int lo = horizontal(layer) ? std::min(g->y1, g->y2) : std::min(g->x1, g->x2);
+    const int hi = horizontal(layer) ? std::max(g->y1, g->y2) : std::max(g->x1, g->x2);
+    run += std::max(0, std::min(hi, b.hi) - std::max(lo, b.lo));
+  }
+  return run;
+}
+
+// Routes that change layers at a corner are mended first, so that one
+// staying on its layer turns only where neither way round has a piece
+// leaving the corner on a layer across.
 void add_corner_pieces() {
   cornersG.clear();
-  for (int r = 1; r <= num_regsG; r++) {
-    if (flat_region(r)) continue;
-    for (int layer = 1; layer <= techG->num_routing; layer++)
-      for (size_t i = 0; i < regionsG[r]->details[static_cast<size_t>(layer)].size(); i++) {
-        const RDETAIL &e = regionsG[r]->details[static_cast<size_t>(layer)][i];
-        const int net = e.net;
-        for (int side : {LOW, HIGH}) {
-          const int direction = side_direction(layer, side);
-          for (int n : side_regions(r, direction)) {
-            const RDETAIL *gap = flat_region(n) ? find_detail_in_region(n, layer, net) : nullptr;
-            if (!gap) continue;
-            // Whether the route joins this entry to the net's entry f of box m through the gap, not yet mended.
-            auto joined = [&](const RDETAIL *f, int m) {
-              if (!f || cornersG.count({net, std::min(r, m), std::max(r, m)})) return false;
-              for (const RSEG *a : e.pieces)
-                for (const RSEG *c : f->pieces)
-                  if (joining(a, c, gap)) return true;
-              return false;
-            };
-            for (int m : side_regions(n, direction)) {
-              const RDETAIL *f = flat_region(m) || share_span(net, r, m, layer) ? nullptr : find_detail_in_region(m, layer, net);
-              if (joined(f, m) && go_round(net, r, n, m, layer, direction)) cornersG.insert({net, std::min(r, m), std::max(r, m)});
-            }
-            for (int t : side_regions(n, side_direction(layer, other_side(side)))) {
-              const RDETAIL *f = t == r || flat_region(t) || !beside(r, t, layer) ? nullptr : find_detail_in_region(t, layer, net);
-              if (joined(f, t) && turn_beside(net, r, t, layer, direction)) cornersG.insert({net, std::min(r, t), std::max(r, t)});
+  for (bool stays : {false, true})
+    for (int r = 1; r <= num_regsG; r++) {
+      if (flat_region(r)) continue;
+      for (int layer = 1; layer <= techG->num_routing; layer++)
+        for (size_t i = 0; i < regionsG[r]->details[static_cast<size_t>(layer)].size(); i++) {
+          const RDETAIL &e = regionsG[r]->details[static_cast<size_t>(layer)][i];
+          const int net = e.net;
+          for (int side : {LOW, HIGH}) {
+            const int direction = side_direction(layer, side);
+            for (int n : side_regions(r, direction)) {
+              const RDETAIL *gap = flat_region(n) ? find_detail_in_region(n, layer, net) : nullptr;
+              if (!gap) continue;
+              // Whether the route joins this entry to the net's entry f of box m through the gap, not yet mended.
+              auto joined = [&](const RDETAIL *f, int m) {
+                if (!f || cornersG.count({net, std::min(r, m), std::max(r, m)})) return false;
+                for (const RSEG *a : e.pieces)
+                  for (const RSEG *c : f->pieces)
+                    if (joining(a, c, gap)) return true;
+                return false;
+              };
+              for (int m : side_regions(n, direction)) {
+                const RDETAIL *f = flat_region(m) || share_span(net, r, m, layer) ? nullptr : find_detail_in_region(m, layer, net);
+                if (!joined(f, m)) continue;
+                // A route staying on its layer goes round through the box
+                // beside the end along whose span it runs in the gap.
+                const bool back = stays && run_in_span(gap, *f, m, layer) > run_in_span(gap, e, r, layer);
+                auto round = [&](bool reverse) {
+                  return reverse ? go_round(net, m, n, r, layer, side_direction(layer, other_side(side)), stays)
+                                 : go_round(net, r, n, m, layer, direction, stays);
+                };
+                if (round(back) || (stays && round(!back))) cornersG.insert({net, std::min(r, m), std::max(r, m)});
+              }
+              if (stays) continue;
+              for (int t : side_regions(n, side_direction(layer, other_side(side)))) {
+                const RDETAIL *f = t == r || flat_region(t) || !beside(r, t, layer) ? nullptr : find_detail_in_region(t, layer, net);
+                if (joined(f, t) && turn_beside(net, r, t, layer, direction)) cornersG.insert({net, std::min(r, t), std::max(r, t)});
+              }
             }
           }
         }
-      }
-  }
+    }
 }
 
 }  // namespace

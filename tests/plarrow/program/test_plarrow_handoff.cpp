@@ -264,6 +264,10 @@ TEST_F(PlarrowHandoff, ARouteAlongAFlatChannelOutOfItsEndRunsInTheBoxesBesideIt)
   EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
   EXPECT_THAT(c.out, Not(HasSubstr("piece n:"))) << c.out;
   EXPECT_THAT(c.out, Not(HasSubstr("net n cut"))) << c.out;
+  // Net a runs from u1's box through the corner it shares with SIDE's io
+  // box; it turns in the io box beside both and stays whole.
+  EXPECT_THAT(c.out, Not(HasSubstr("piece a:"))) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("net a cut"))) << c.out;
 }
 
 // A virtual region's cell covers its virtual area and stands at the area's
