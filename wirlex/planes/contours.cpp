@@ -783,6 +783,7 @@ void bloat_net_bf(int net) {
   RouterTech *t = router_tech();
   routing_netG = 0;
   set_net_contour_state(net, 2);
+  std::vector<LayerArea> painted;
   for (int l = 1; l <= t->nrouting; l++) {
     interlayer_rules(l, kEverywhere);
     std::vector<SavedTile> grown;
@@ -791,8 +792,15 @@ void bloat_net_bf(int net) {
       tile_bloat(tile, &s.rect);
       grown.push_back(s);
     }
-    for (SavedTile &s : grown) tile_create(PLANE_CONTOUR, l, &s.rect, net, s.data->flags);
+    for (SavedTile &s : grown) {
+      tile_create(PLANE_CONTOUR, l, &s.rect, net, s.data->flags);
+      painted.push_back({l, s.rect});
+    }
   }
+  // The net's contours cover those of the pins and obstacles beside it;
+  // theirs come back on top, as after a commit, or the net's next search
+  // takes another pin's spacing for its own free space.
+  restore_fixed_contours(painted, net);
 }
 
 void clean_real_route() {

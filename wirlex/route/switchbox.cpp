@@ -301,7 +301,8 @@ double clear_run(int layer, int net, const YRECT &run, bool along_x, int dir) {
 // A pin on a side of the switchbox lies in the keep-in frame along the
 // sides: its net's metal runs on from it into the box, beyond the frame and
 // the spacing the frame keeps, for the route to reach, but not into the
-// way of another net's shape.
+// way of another net's shape, nor past the far side of a box narrower than
+// the run (the box beyond routes there without seeing it).
 void reach_side_pins(YINST *inst) {
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
@@ -315,13 +316,13 @@ void reach_side_pins(YINST *inst) {
       YRECT s = p->tiles[i].rect;
       const YRECT pin = s;
       if (s.x1 <= l + kTol)
-        s.x2 = std::max(pin.x2, clear_run(d->layer, d->net, {pin.x2, s.y1, std::max(pin.x2, l + run), s.y2}, true, 1));
+        s.x2 = std::max(pin.x2, clear_run(d->layer, d->net, {pin.x2, s.y1, std::max(pin.x2, std::min(l + run, r)), s.y2}, true, 1));
       else if (s.x2 >= r - kTol)
-        s.x1 = std::min(pin.x1, clear_run(d->layer, d->net, {std::min(pin.x1, r - run), s.y1, pin.x1, s.y2}, true, -1));
+        s.x1 = std::min(pin.x1, clear_run(d->layer, d->net, {std::min(pin.x1, std::max(r - run, l)), s.y1, pin.x1, s.y2}, true, -1));
       else if (s.y1 <= b + kTol)
-        s.y2 = std::max(pin.y2, clear_run(d->layer, d->net, {s.x1, pin.y2, s.x2, std::max(pin.y2, b + run)}, false, 1));
+        s.y2 = std::max(pin.y2, clear_run(d->layer, d->net, {s.x1, pin.y2, s.x2, std::max(pin.y2, std::min(b + run, t))}, false, 1));
       else if (s.y2 >= t - kTol)
-        s.y1 = std::min(pin.y1, clear_run(d->layer, d->net, {s.x1, std::min(pin.y1, t - run), s.x2, pin.y1}, false, -1));
+        s.y1 = std::min(pin.y1, clear_run(d->layer, d->net, {s.x1, std::min(pin.y1, std::max(t - run, b)), s.x2, pin.y1}, false, -1));
       else
         continue;
       tile_create(PLANE_REAL, d->layer, &s, d->net, TD_METAL);

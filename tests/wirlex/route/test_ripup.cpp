@@ -47,6 +47,9 @@ class Ripup : public ::testing::Test {
 
 // Another net's contour repainted over a pin gives way to the pin's: a pin
 // never moves, so no search may take the space over it for another net's.
+// So does the brute-force bloat of a net whose metal lies 0.05 above the
+// pin, in the gap too: bloated last, the net took the pin's spacing there
+// for its own.
 TEST_F(Ripup, APinsContourComesBackOverAnotherNetsContour) {
   YINST *u = Ystructure_inst_find("u1");
   YGPIN *a = u->pins;
@@ -55,14 +58,28 @@ TEST_F(Ripup, APinsContourComesBackOverAnotherNetsContour) {
   const int layer = rpin(a)->tiles[1].data->layer;
   const double x = (pin.x1 + pin.x2) / 2, y = (pin.y1 + pin.y2) / 2;
   const int other = a->net == 1 ? 2 : 1;
+  auto expect_pin = [&](double px, double py) {
+    TILEDATA *d = at(PLANE_CONTOUR, layer, px, py);
+    ASSERT_NE(d, nullptr) << py;
+    EXPECT_EQ(d->net, a->net) << py;
+    EXPECT_TRUE(d->flags & TD_PIN) << py;
+  };
   YRECT over = {x - U(2), y - U(2), x + U(2), y + U(2)};
   tile_create(PLANE_CONTOUR, layer, &over, other, TD_METAL);
   ASSERT_EQ(at(PLANE_CONTOUR, layer, x, y)->net, other);
   restore_fixed_contours(layer, over, other);
-  TILEDATA *d = at(PLANE_CONTOUR, layer, x, y);
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->net, a->net);
-  EXPECT_TRUE(d->flags & TD_PIN);
+  expect_pin(x, y);
+  convert_to_contours(nullptr);
+
+  // Off u1's pin A and u4's pins, which lie beside pin Z.
+  const double wx = pin.x1 + U(0.1);
+  YRECT wire = {wx - U(0.1), pin.y2 + U(0.05), wx + U(0.1), pin.y2 + U(0.25)};
+  tile_create(PLANE_REAL, layer, &wire, other, TD_METAL);
+  bloat_net_bf(other);
+  expect_pin(wx, pin.y2 - U(0.02));
+  expect_pin(wx, pin.y2 + U(0.02));
+  EXPECT_EQ(at(PLANE_CONTOUR, layer, wx, pin.y2 + U(0.4))->net, other);
+  tile_delete_area(PLANE_REAL, layer, &wire, other, TD_METAL, 0);
   convert_to_contours(nullptr);
 }
 

@@ -71,19 +71,25 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
 // a spacing from the side (to x 0.7), but keeps M1's spacing (0.2) from
 // another net's shape in its way: u1's pin Z moved onto the side at y 2.6
 // runs its whole way; moved beside u1's own pin A (net b, x 0.2..0.6,
-// y 1..1.4) it does not run at all, and A keeps its net.
+// y 1..1.4) it does not run at all, and A keeps its net.  In a box
+// narrowed to 0.5 the run ends at its right side.
 TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   YINST *u1 = Ystructure_inst_find("u1");
   ASSERT_NE(u1, nullptr);
   ASSERT_STREQ(u1->pins->mpin->name, "Z");
   YPORT *port = u1->pins->mpin->ports;
   const std::vector<double> xs(port->x, port->x + port->numpts + 1), ys(port->y, port->y + port->numpts + 1);
+  YBOUN *outline = u1->model->boundary;
+  const std::vector<double> outline_xs(outline->x, outline->x + outline->count + 1);
   const int saved_type = u1->model->type, b = SAtime_net_index("b");
   u1->model->type = YMODEL_SWITCHBOX;
   struct Case {
     double y, reach;  // the pin's middle; how far its metal reaches into the box
-  } cases[] = {{2.6, 0.7}, {1.2, 0.1}};
+    double right;     // the box's right side
+  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}};
   for (const Case &c : cases) {
+    // The outline (0 0) (2 4) about the cell's centre (1 2).
+    for (int i = 1; i <= outline->count; i++) outline->x[i] = outline_xs[i] > 0 ? U(c.right - 1) : outline_xs[i];
     // Z's port (1.4 1) (1.8 3), given about the cell's centre (1 2),
     // becomes (-0.1 y-0.1) (0.1 y+0.1).
     for (int i = 1; i <= port->numpts; i++) {
@@ -105,6 +111,7 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   switchbox_restore(1);
   std::copy(xs.begin(), xs.end(), port->x);
   std::copy(ys.begin(), ys.end(), port->y);
+  std::copy(outline_xs.begin(), outline_xs.end(), outline->x);
   u1->model->type = saved_type;
 }
 
