@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fhunlap.h"
 #include "groute.h"
 #include "rules.h"
 #include "structure.h"
 #include "ybuster.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 #include "yrow.h"
 #include "yscale.h"
 #include "ytile.h"
@@ -157,6 +159,60 @@ bool blocked_at(int index, const YRECT &r) {
   return false;
 }
 
+// Whether a port of a feed pin the cell carries for a net meets an
+// obstacle.
+bool net_feed_blocked(YINST *inst) {
+  for (YGPIN *pin = inst->pins; pin; pin = pin->next) {
+    if (!pin->mpin || (pin->mpin->type & 0xf) != 8) continue;
+    for (YPORT *port = pin->mpin->ports; port; port = port->next) {
+      YRECT r;
+      int layer;
+      if (port_usable(port) && verify_fdport_obstacles(inst, pin->mpin, port, &r, &layer)) return true;
+    }
+  }
+  return false;
+}
+
+bool slidable(YINST *inst) {
+  return inst->cls >= 0 && !compactor_fixed(inst) && !(inst->flags & FHINST_DOUBLE_HEIGHT) &&
+         !(inst->flags2 & (FHINST_SHARED_LOW | FHINST_SHARED_HIGH));
+}
+
+// Two neighbours of a row change places within the span they cover
+// together, the gap between them kept; done twice it undoes itself.
+void exchange(YINST *low, YINST *high, const YBLOCK *row) {
+  const double lo = FHunlap_along(low, row) + FHunlap_rel_lo(low, row);
+  const double hi = FHunlap_along(high, row) + FHunlap_rel_hi(high, row);
+  FHunlap_set_along(high, row, lo - FHunlap_rel_lo(high, row));
+  FHunlap_set_along(low, row, hi - FHunlap_rel_hi(low, row));
+  ++Ystructure_inst_changesG;
+}
+
+// Moves cells[i] `steps` places towards `dir` by exchanges with its
+// neighbours; answers whether that frees its feed without blocking a feed
+// of a cell it passes, else undoes the moves.
+bool slide_feed_cell(std::vector<YINST *> &cells, size_t i, int dir, int steps, const YBLOCK *row) {
+  const long last = static_cast<long>(i) + dir * steps;
+  if (last < 0 || last >= static_cast<long>(cells.size())) return false;
+  size_t at = i;
+  for (int k = 0; k < steps; k++) {
+    const size_t next = at + dir;
+    if (!slidable(cells[next])) break;
+    dir > 0 ? exchange(cells[at], cells[next], row) : exchange(cells[next], cells[at], row);
+    std::swap(cells[at], cells[next]);
+    at = next;
+  }
+  bool freed = at == static_cast<size_t>(last) && !net_feed_blocked(cells[at]);
+  for (size_t k = i; freed && k != at; k += dir) freed = !net_feed_blocked(cells[k]);
+  if (freed) return true;
+  for (; at != i; at -= dir) {
+    const size_t back = at - dir;
+    dir > 0 ? exchange(cells[back], cells[at], row) : exchange(cells[at], cells[back], row);
+    std::swap(cells[at], cells[back]);
+  }
+  return false;
+}
+
 }  // namespace
 
 // The rectangles of a polygon placed with the instance; false when it
@@ -204,6 +260,10 @@ void build_feed_obstacles() {
   // The prerouted wiring (the supply's stripes among it) is metal over the
   // cells as much as their own ports are.
   if (ICprerouting_inst() != pin_pseudo_inst()) each(ICprerouting_inst());
+  // Its vias make no pins, but their pads are metal on the feed layers too.
+  each_prerouted_via_metal([](int index, const YRECT &r, int) {
+    if (obstaclesG.marked[static_cast<size_t>(index)]) add_rect(index, bloat(r, spacing(index)));
+  });
 }
 
 void free_feed_obstacles() {
@@ -265,5 +325,33 @@ void verify_fd_obstacles() {
         break;
       }
     }
+  free_feed_obstacles();
+}
+
+void move_feed_cells_off_obstacles() {
+  if (!row_treesG) return;
+  build_feed_obstacles();
+  // A few neighbours either way clear a via pad's width of cells.
+  constexpr int kMostSteps = 8;
+  bool any = false;
+  for (int r = 1; obstaclesG.exist && r <= numRowsG; r++) {
+    YRBTREE *tree = row_treesG[r];
+    if (!tree) continue;
+    std::vector<YINST *> cells = FHunlap_row_cells(tree);
+    bool moved = false;
+    for (size_t i = 0; i < cells.size(); i++) {
+      if (!slidable(cells[i]) || !net_feed_blocked(cells[i])) continue;
+      bool freed = false;
+      for (int steps = 1; steps <= kMostSteps && !freed; steps++)
+        freed = slide_feed_cell(cells, i, 1, steps, barrayG[r]) || slide_feed_cell(cells, i, -1, steps, barrayG[r]);
+      moved |= freed;
+    }
+    if (!moved) continue;
+    Yrbtree_resort(tree);
+    for (YINST *inst : cells)
+      for (YGPIN *pin = inst->pins; pin; pin = pin->next) calc_pin_pos(pin);
+    any = true;
+  }
+  if (any) recalc_pin_ports();
   free_feed_obstacles();
 }

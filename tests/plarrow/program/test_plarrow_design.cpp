@@ -254,7 +254,8 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
 // Prerouted metal on a feed layer hides the over-the-cell feed positions
 // under it and within the layer's spacing (0.2) of it: a feed 0.2 wide at
 // 5.7 keeps clear of a stripe ending at 5.4, not of one ending at 5.45.
-// Metal on another layer hides nothing.
+// Metal on another layer hides nothing.  A via's M2 pad (via23 at 4.2:
+// x 4.1..4.4) is such metal too.
 TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
   std::string lib = file("chip.lib");
   lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
@@ -270,6 +271,7 @@ TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
       {"RECT M2 (5.15 9) (5.45 15)", "1.50000 3.90000"},
       {"RECT M2 (5.1 9) (5.4 15)", "1.50000 3.90000 5.70000"},
       {"RECT M3 (3.8 9) (4 15)", "1.50000 3.90000 5.70000"},
+      {"VIA via23 (4.2 12)", "1.50000 5.70000"},
   };
   const std::string con = file("chip.con");
   for (const Case &c : cases) {
