@@ -340,7 +340,9 @@ void move_feed_cells_off_obstacles() {
     std::vector<YINST *> cells = FHunlap_row_cells(tree);
     bool moved = false;
     for (size_t i = 0; i < cells.size(); i++) {
-      if (!slidable(cells[i]) || !net_feed_blocked(cells[i])) continue;
+      // Only feed cells move for their feeds: a logic cell's own feed
+      // pins have other places to go (feed combing).
+      if (cells[i]->model->type != YMODEL_FEED || !slidable(cells[i]) || !net_feed_blocked(cells[i])) continue;
       bool freed = false;
       for (int steps = 1; steps <= kMostSteps && !freed; steps++)
         freed = slide_feed_cell(cells, i, 1, steps, barrayG[r]) || slide_feed_cell(cells, i, -1, steps, barrayG[r]);
