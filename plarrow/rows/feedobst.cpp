@@ -330,11 +330,11 @@ void verify_fd_obstacles() {
 
 void move_feed_cells_off_obstacles() {
   if (!row_treesG) return;
-  build_feed_obstacles();
   // A few neighbours either way clear a via pad's width of cells.
   constexpr int kMostSteps = 8;
-  bool any = false;
-  for (int r = 1; obstaclesG.exist && r <= numRowsG; r++) {
+  // The planes are built when a feed cell carries a net, not before.
+  bool built = false, any = false;
+  for (int r = 1; r <= numRowsG && (!built || obstaclesG.exist); r++) {
     YRBTREE *tree = row_treesG[r];
     if (!tree) continue;
     std::vector<YINST *> cells = FHunlap_row_cells(tree);
@@ -342,7 +342,10 @@ void move_feed_cells_off_obstacles() {
     for (size_t i = 0; i < cells.size(); i++) {
       // Only feed cells move for their feeds: a logic cell's own feed
       // pins have other places to go (feed combing).
-      if (cells[i]->model->type != YMODEL_FEED || !slidable(cells[i]) || !net_feed_blocked(cells[i])) continue;
+      if (cells[i]->model->type != YMODEL_FEED || !cells[i]->pins || !slidable(cells[i])) continue;
+      if (!built) build_feed_obstacles(), built = true;
+      if (!obstaclesG.exist) break;
+      if (!net_feed_blocked(cells[i])) continue;
       bool freed = false;
       for (int steps = 1; steps <= kMostSteps && !freed; steps++)
         freed = slide_feed_cell(cells, i, 1, steps, barrayG[r]) || slide_feed_cell(cells, i, -1, steps, barrayG[r]);
@@ -355,5 +358,5 @@ void move_feed_cells_off_obstacles() {
     any = true;
   }
   if (any) recalc_pin_ports();
-  free_feed_obstacles();
+  if (built) free_feed_obstacles();
 }
