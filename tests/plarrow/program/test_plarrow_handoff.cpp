@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "plarrow_run.h"
 
@@ -131,6 +133,62 @@ TEST_F(PlarrowHandoff, InputFilesAreWrittenIntoTheOutputFolder) {
   EXPECT_THAT(mine, HasSubstr("ULMA*traditional                        : on\n"
                               "ULMA*route_script                       : my.ddo\n"));
   EXPECT_FALSE(exists("groute/output/chip.ddo"));
+}
+
+// The over-the-cell feed pins reach the detail router as their squares on
+// the row's edges, optional as a feed cell's ports are: a feed pin no net
+// uses is no metal to the router (drawn as a pin of no net, every free
+// column would wall off the cell pins beside it), and one a net uses is
+// met where the cut's pieces end.  The bars across the centre line stay
+// the global router's.
+TEST_F(PlarrowHandoff, OverTheCellFeedPinsReachTheRouterAsOptionalSquaresOnTheRowEdges) {
+  auto r = run_script("icdetail -noglob -noexec\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream lines(file("groute/output/zorvex.lib"));
+  double bottom = 0, top = 0;
+  int ports = 0;
+  bool feed = false, in_port = false;
+  std::string port;
+  std::vector<std::string> sides;  // per feed pin, its ports' kinds in order
+  auto end_port = [&](bool optional) {
+    if (in_port) EXPECT_TRUE(optional) << port << " has no OPTIONAL";
+    in_port = false;
+  };
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string word;
+    w >> word;
+    if (word == "OPTIONAL") {
+      end_port(true);
+      continue;
+    }
+    if (word == "PIN" || word == "PORT" || word == "ENDVERSION") end_port(false);
+    if (word == "ENDVERSION") feed = false;
+    if (word == "PIN") {
+      std::string name;
+      w >> name;
+      feed = name.rfind("IC_OTC.F", 0) == 0;
+      if (feed) sides.emplace_back();
+    } else if (word == "PORT" && feed) {
+      w >> port;
+      in_port = true;
+      sides.back() += port.substr(0, 2);
+    } else if (word == "BOUNDARY") {
+      double x1, y1, x2, y2;
+      char c;
+      w >> c >> x1 >> y1 >> c >> c >> x2 >> y2;
+      if (!feed) {
+        if (line.find("LAYER") == std::string::npos) bottom = y1, top = y2;
+        continue;
+      }
+      ports++;
+      const double centre = (y1 + y2) / 2;
+      EXPECT_TRUE(std::fabs(centre - bottom) < 1e-9 || std::fabs(centre - top) < 1e-9) << port << ": " << line;
+    }
+  }
+  ASSERT_FALSE(sides.empty());
+  EXPECT_EQ(ports, 2 * static_cast<int>(sides.size()));
+  for (const std::string &kinds : sides) EXPECT_EQ(kinds, "FBFT");
 }
 
 // With switchboxes, the channel between two rows is a virtual region: a
