@@ -328,6 +328,33 @@ TEST_F(PlarrowHandoff, ARouteAlongAFlatChannelOutOfItsEndRunsInTheBoxesBesideIt)
   EXPECT_THAT(c.out, Not(HasSubstr("net a cut"))) << c.out;
 }
 
+// Three abutting rows: u1's port A lies in the flat channel below row 2
+// (its shape on row 1's top edge), u3's in the one above it; net n crosses
+// row 2 by the feed the pass adds there.  The route from u1's port to the
+// feed's runs along the channel as it crosses it, one piece from A's
+// column (2.8, packed) to the feed's (2.3): the crossing from u1's box
+// into row 2's lies at the feed's column, and no piece of n is left with
+// u1's pin alone.
+TEST_F(PlarrowHandoff, ARouteCrossingAFlatChannelAtAnotherColumnCrossesAtItsFarEnd) {
+  add_inverter("TOP", "(0.8 3.999) (1.2 4.001)");
+  add_inverter("FLAT", "(0.8 -0.001) (1.2 0.001)");
+  auto r = cut("CIRCUIT chip\nINSTANCE u1 TOP ( a Z ) ( n A )\nINSTANCE u2 INV ( b A ) ( c Z )\n"
+               "INSTANCE u3 FLAT ( n A ) ( a Z )\nINSTANCE u4 INV ( b Z ) ( c A )\nENDCIRCUIT\n",
+               "ROWS 3\nROW 0 0 20 4\nROW 0 4 20 8\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n",
+               "u1 TOP v0 12 0 14 4 0 1\nu2 INV v0 12 4 14 8 0 2\nu4 INV v0 4 4 6 8 0 2\nu3 FLAT v0 12 8 14 12 0 3\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string ckt = file("groute/cut/zorvex.ckt"), lib = file("groute/cut/zorvex.lib");
+  for (const char *bound : {" (n:2 top:2)", " (n:2 P7)", " (n:4 bottom:1)"}) EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
+  const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2"));
+  EXPECT_THAT(s2.substr(0, s2.find("ENDMODEL")),
+              HasSubstr("     PORT top:2 \n      BOUNDARY (-0.39999 1.79998) (-0.19999 1.99998) LAYER M2\n"));
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "chip"});
+  EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("piece n:"))) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("net n cut"))) << c.out;
+}
+
 // A virtual region's cell covers its virtual area and stands at the area's
 // centre, so that the row pins given relative to that centre land on their
 // ports.  The lower row is 6 high: the area is channel 3 (y 6..8) with the
