@@ -20,6 +20,7 @@
 #include "input.h"
 #include "keepin.h"
 #include "planes.h"
+#include "yquad.h"
 #include "yscale.h"
 
 namespace {
@@ -302,9 +303,9 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   }
   if (what == "rowshapes") {
     // What the rows hold besides routing: the area of the obstacles over
-    // each row (the upper first) per routing layer (user units), and the
-    // number of the cut layers' keepouts whose middle is off both rows'
-    // centre lines.
+    // each row (the upper first) per routing layer (user units), the number
+    // of the cut layers' keepouts whose middle is off both rows' centre
+    // lines, and of the wide-wire records that no wire of their net holds.
     YRECT rows[2]{};
     top_row_position(&rows[0].x1, &rows[0].y1, &rows[0].x2, &rows[0].y2);
     bot_row_position(&rows[1].x1, &rows[1].y1, &rows[1].x2, &rows[1].y2);
@@ -331,7 +332,23 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
       off += std::fabs(mid - (rows[0].y1 + rows[0].y2) / 2) > kChannelEqual &&
              std::fabs(mid - (rows[1].y1 + rows[1].y2) / 2) > kChannelEqual;
     }
-    answer(interp, out + " cut keepouts off the centre lines " + std::to_string(off));
+    // Wide-wire records whose rectangle holds no tile of their net: left
+    // behind where a wire was before it moved.
+    int stale = 0;
+    for (int L = 1; fatG && fatG->wires && L <= router_tech()->nrouting; L++) {
+      YRECT all{-kChannelFar, -kChannelFar, kChannelFar, kChannelFar};
+      for (void *v = fatG->wires[L] ? Yquadrect_enumerate(fatG->wires[L], &all, 1) : nullptr; v;
+           v = Yquadrect_enumerate(fatG->wires[L], &all, 0)) {
+        auto *e = static_cast<FatEntry *>(v);
+        YRECT r = e->rect;
+        bool held = false;
+        for (YTILE *x = Ytile_enumerate(rtilesG[L], &r, nullptr); x && !held; x = Ytile_enumerate(rtilesG[L], &r, x))
+          held = x->data && static_cast<TILEDATA *>(x->data)->net == e->data->net;
+        stale += !held;
+      }
+    }
+    answer(interp, out + " cut keepouts off the centre lines " + std::to_string(off) + " stale wide-wire records " +
+                       std::to_string(stale));
     return TCL_OK;
   }
   if (what == "rowgap") {
