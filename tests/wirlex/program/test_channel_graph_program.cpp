@@ -330,20 +330,30 @@ TEST_F(ChannelGraphProgram, ABandFailingAfterItsRemovalIsPutBackAsItWas) {
 
 // A pad net routed above the upper row and right of the channel's columns
 // is ripped up in each of those areas, not only in the first it is found in
-// (on the left, where it has nothing).
+// (on the left, where it has nothing); the pseudo pins put at the channel's
+// ends for pad pins take it away the same way where it leaves the rows'
+// columns.
 TEST_F(ChannelGraphProgram, APadNetIsRippedUpInEveryAreaItReaches) {
-  std::string lib = two_row_channel::kLib;
-  lib.insert(lib.find("ENDLIBRARY"), "MODEL PD TYPE PAD\nVERSION v0\nBOUNDARY (0 0) (0 2) (2 2) (2 0)\n"
-                                     "PIN P I\n  PORT P RECT (0.9 0.9) (1.1 1.1) LAYER M2\nENDVERSION\nENDMODEL\n");
-  design(lib,
-         "CIRCUIT d\nINSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
-         "INSTANCE B ROW ( a A ) ( b B ) ( c C ) ( e D )\nINSTANCE P PD ( d P )\nENDCIRCUIT\n",
-         std::string(two_row_channel::kPl1) + "P 17 20 19 22 0 0\n");
-  std::string said = script("puts \"route <[icroutenet d]>\"\nputs \"pads <[probe_channel padripup 0 16]>\"\n");
-  ASSERT_THAT(said, HasSubstr("route <1>"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(said, m, std::regex("pads <before 0 ([1-9][0-9]*) 0 ([1-9][0-9]*) after ([^>]*)>"))) << said;
-  EXPECT_EQ(m[3].str(), "0 0 0 0") << said;
+  struct Case {
+    const char *probe, *before;
+  };
+  for (const Case &c : {Case{"padripup 0 16", "before 0 [1-9][0-9]* 0 [1-9][0-9]*"},
+                        Case{"pseudopins 0 20", "before 0 0 0 [1-9][0-9]*"}}) {
+    SCOPED_TRACE(c.probe);
+    std::string lib = two_row_channel::kLib;
+    lib.insert(lib.find("ENDLIBRARY"), "MODEL PD TYPE PAD\nVERSION v0\nBOUNDARY (0 0) (0 2) (2 2) (2 0)\n"
+                                       "PIN P I\n  PORT P RECT (0.9 0.9) (1.1 1.1) LAYER M2\nENDVERSION\nENDMODEL\n");
+    design(lib,
+           "CIRCUIT d\nINSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
+           "INSTANCE B ROW ( a A ) ( b B ) ( c C ) ( e D )\nINSTANCE P PD ( d P )\nENDCIRCUIT\n",
+           std::string(two_row_channel::kPl1) + "P 17 20 19 22 0 0\n");
+    std::string said = script(std::string("puts \"route <[icroutenet d]>\"\nputs \"pads <[probe_channel ") + c.probe +
+                              "]>\"\n");
+    ASSERT_THAT(said, HasSubstr("route <1>"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(said, m, std::regex(std::string("pads <") + c.before + " after ([^>]*)>"))) << said;
+    EXPECT_EQ(m[1].str(), "0 0 0 0") << said;
+  }
 }
 
 // The faults of the channel's routing stage, built soundly.

@@ -19,6 +19,7 @@
 #include "driver.h"
 #include "input.h"
 #include "keepin.h"
+#include "pins.h"
 #include "planes.h"
 #include "yquad.h"
 #include "yscale.h"
@@ -260,10 +261,11 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     answer(interp, std::to_string(n));
     return TCL_OK;
   }
-  if (what == "padripup" && argc == 4) {
+  if ((what == "padripup" || what == "pseudopins") && argc == 4) {
     // The pad nets ripped up around a track spanning the columns x1 x2
     // (user units): each net's routed tiles left of the track, right of
-    // it, below the lower row and above the upper row, before and after.
+    // it, below the lower row and above the upper row, before and after;
+    // with "pseudopins" after the pseudo pins of the pad pins are made.
     YRECT t{}, b{};
     top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
     bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
@@ -281,7 +283,10 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
       return out;
     };
     std::string out = "before" + counts();
-    ripup_pad_nets({x1, b.y2, x2, t.y1});
+    if (what == "padripup")
+      ripup_pad_nets({x1, b.y2, x2, t.y1});
+    else
+      add_pseudo_pins();
     answer(interp, out + " after" + counts());
     return TCL_OK;
   }
