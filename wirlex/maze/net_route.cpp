@@ -234,6 +234,10 @@ bool joined_across_band(int net, const YRECT &band) {
       if (std::fabs(r.y1 - band.y2) < t->eps) above.push_back({group, d->layer, r.x1, r.x2});
     }
   }
+  if (all.empty()) {
+    free_groups(groups);
+    return false;
+  }
   YDSET *sets = Ydset_init(nullptr, nullptr);
   for (YHASH *g : all) Ydset_find(sets, g);
   for (const Edge &b : below)
