@@ -851,18 +851,27 @@ void add_gap_pin_pieces() {
         }
         for (const RSEG *p : std::vector<RSEG *>(d->pieces)) {
           if (!meet(p, &at)) continue;
-          const int c = along_x ? p->x1 : p->y1;
-          const RSEG span = along_x ? RSEG{0, c, nearest(g->y1), c, nearest(g->y2)}
-                                    : RSEG{0, nearest(g->x1), c, nearest(g->x2), c};
-          auto reached = [&](int t) {
-            const RDETAIL *f = find_detail_in_region(t, layer, net);
-            return f && std::any_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *q) { return meet(q, &span); });
-          };
-          if (reached(box)) continue;
-          bool across = false;
-          for (int direction : along_x ? std::vector{DIR_ABOVE, DIR_BELOW} : std::vector{DIR_RIGHT, DIR_LEFT})
-            for (int t : side_regions(gap, direction)) across |= t != box && !flat_region(t) && reached(t);
-          if (across) add_gap_crossing(net, gap, box, layer, c, true);
+          // A piece from the pin's point to a point of the box across at
+          // another column (it runs along the gap as it crosses) crosses
+          // at its far end's column.
+          const int near = along_x ? p->x1 : p->y1, other = along_x ? p->x2 : p->y2;
+          for (int c : {near, other}) {
+            const RSEG span = along_x ? RSEG{0, c, nearest(g->y1), c, nearest(g->y2)}
+                                      : RSEG{0, nearest(g->x1), c, nearest(g->x2), c};
+            auto reached = [&](int t) {
+              const RDETAIL *f = find_detail_in_region(t, layer, net);
+              return f && std::any_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *q) { return meet(q, &span); });
+            };
+            if (reached(box)) break;
+            bool across = false;
+            for (int direction : along_x ? std::vector{DIR_ABOVE, DIR_BELOW} : std::vector{DIR_RIGHT, DIR_LEFT})
+              for (int t : side_regions(gap, direction)) across |= t != box && !flat_region(t) && reached(t);
+            if (across) {
+              add_gap_crossing(net, gap, box, layer, c, true);
+              break;
+            }
+            if (other == near) break;
+          }
         }
       }
     }, true);

@@ -38,10 +38,19 @@ FILE *open_output(const std::string &name, bool backup) {
   return Yfile_open(path.c_str(), "w", YFILE_FATAL);
 }
 
-// The ports made on the cell edges stand in for the cells' own shapes
-// only inside this program: they are taken off their pins' lists for the
-// write (answered, to be put back by show_edge_ports).
-std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> hide_edge_ports(YMODEL *model) {
+// Ports that only stand in for something else inside this program are
+// taken off their pins' lists for the write (answered, to be put back by
+// show_ports): the ports made on the cell edges stand for the cells' own
+// shapes, and an over-the-cell feed pin's bars across the cell's centre
+// line for the column its squares on the row's edges lead through.  The
+// router reaches a feed at those squares, where the cut's pieces end; a
+// bar would be metal of the feed's net that no route of it is traced
+// through, lost to the other nets' searches once its piece is ripped up.
+bool stand_in_port(const YMPIN *pin, const YPORT *port) {
+  return edge_portsG.count(port) > 0 || (otc_model_pin(pin) && ignored_portsG.count(port) > 0);
+}
+
+std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> hide_stand_in_ports(YMODEL *model) {
   std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> saved;
   for (int v = 0; v < model->numversions; v++)
     for (YMPIN *pin = Ystructure_version(model, v)->pins; pin; pin = pin->next) {
@@ -49,19 +58,19 @@ std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> hide_edge_ports(YMODEL *mo
       bool made = false;
       for (YPORT *port = pin->ports; port; port = port->next) {
         ports.push_back(port);
-        made |= edge_portsG.count(port) > 0;
+        made |= stand_in_port(pin, port);
       }
       if (!made) continue;
       YPORT **tail = &pin->ports;
       for (YPORT *port : ports)
-        if (!edge_portsG.count(port)) *tail = port, tail = &port->next;
+        if (!stand_in_port(pin, port)) *tail = port, tail = &port->next;
       *tail = nullptr;
       saved.emplace_back(pin, std::move(ports));
     }
   return saved;
 }
 
-void show_edge_ports(const std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> &saved) {
+void show_ports(const std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> &saved) {
   for (const auto &[pin, ports] : saved) {
     YPORT **tail = &pin->ports;
     for (YPORT *port : ports) *tail = port, tail = &port->next;
@@ -83,9 +92,9 @@ void write_library() {
        model = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
     if (model->type == YMODEL_GROUP || !std::strcmp(model->name, "IC_OTC")) continue;
     if (prerouting && !std::strcmp(model->name, prerouting)) continue;
-    const auto saved = hide_edge_ports(model);
+    const auto saved = hide_stand_in_ports(model);
     Ynetlist_write_model(fp, model, 0x411ff7ff, 2, 0);
-    show_edge_ports(saved);
+    show_ports(saved);
   }
   std::fputs("\nENDLIBRARY\n", fp);
   std::fclose(fp);

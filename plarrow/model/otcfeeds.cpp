@@ -270,7 +270,14 @@ int add_model_otcs(YMODEL *version, int layer, double pitch, double width, doubl
   block_version(s, version, 0, 0, 0);
   // Each position becomes a feed pin: a square port on the bottom edge and
   // one on the top edge, and the same two as ignored bars across the centre.
+  // Its ports are optional, as a feed cell's are: the detail router draws no
+  // metal for a feed pin no net uses, so the column stays free to cross and
+  // to drop vias onto the cell's pins beside it.
   const double q = 2 * std::max(std::trunc(width / 4), 1.0), w = 2 * std::max(spacing, width);
+  auto feed_port = [&](const std::string &name, double y1, double y2, double x) {
+    add_rect_port(name, layer, x - q, y1, x + q, y2);
+    Ystructure_port_optional(1);
+  };
   bool started = false;
   find_positions(s, [&](double x) {
     if (!started) {
@@ -282,10 +289,10 @@ int add_model_otcs(YMODEL *version, int layer, double pitch, double width, doubl
     const std::string n = std::to_string(++count), name = "IC_OTC.F." + n;
     Ystructure_pin_name(name.c_str(), 0);
     Ystructure_pin_type("F");
-    add_rect_port("FB" + n, layer, x - q, s.bottom - q, x + q, s.bottom + q);
-    add_rect_port("FT" + n, layer, x - q, s.top - q, x + q, s.top + q);
+    feed_port("FB" + n, s.bottom - q, s.bottom + q, x);
+    feed_port("FT" + n, s.top - q, s.top + q, x);
     for (const char *side : {"FB", "FT"}) {
-      add_rect_port(side + n, layer, x - q, s.centre - w, x + q, s.centre + w);
+      feed_port(side + n, s.centre - w, s.centre + w, x);
       ignored_portsG.insert(Ystructure_current_port());
     }
     Ystructure_pin_end();

@@ -122,7 +122,10 @@ int find_core(int *left, int *bottom, int *right, int *top, int mode) {
   constexpr int kCore = YMODEL_HARDCELL | YMODEL_SOFTCELL | YMODEL_NMOS | YMODEL_PMOS | YMODEL_COREMACRO;
   for (int i = 1; i <= numinstsG; i++) {
     YINST *inst = instarrayG[i];
-    if (!(base_type(inst->model) & kCore)) continue;
+    // A row's cells too: where the packing left gaps they reach past the
+    // row's summed length, and the region build stretches the row to them.
+    const bool row_cell = standard(inst) && inst->row >= 1 && inst->row <= numRowsG;
+    if (!(base_type(inst->model) & kCore) && !row_cell) continue;
     const YRECT box = instance_box(inst);
     extend(box.x1, box.y1, box.x2, box.y2);
   }

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "plarrow_run.h"
 
@@ -131,6 +133,62 @@ TEST_F(PlarrowHandoff, InputFilesAreWrittenIntoTheOutputFolder) {
   EXPECT_THAT(mine, HasSubstr("ULMA*traditional                        : on\n"
                               "ULMA*route_script                       : my.ddo\n"));
   EXPECT_FALSE(exists("groute/output/chip.ddo"));
+}
+
+// The over-the-cell feed pins reach the detail router as their squares on
+// the row's edges, optional as a feed cell's ports are: a feed pin no net
+// uses is no metal to the router (drawn as a pin of no net, every free
+// column would wall off the cell pins beside it), and one a net uses is
+// met where the cut's pieces end.  The bars across the centre line stay
+// the global router's.
+TEST_F(PlarrowHandoff, OverTheCellFeedPinsReachTheRouterAsOptionalSquaresOnTheRowEdges) {
+  auto r = run_script("icdetail -noglob -noexec\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream lines(file("groute/output/zorvex.lib"));
+  double bottom = 0, top = 0;
+  int ports = 0;
+  bool feed = false, in_port = false;
+  std::string port;
+  std::vector<std::string> sides;  // per feed pin, its ports' kinds in order
+  auto end_port = [&](bool optional) {
+    if (in_port) EXPECT_TRUE(optional) << port << " has no OPTIONAL";
+    in_port = false;
+  };
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string word;
+    w >> word;
+    if (word == "OPTIONAL") {
+      end_port(true);
+      continue;
+    }
+    if (word == "PIN" || word == "PORT" || word == "ENDVERSION") end_port(false);
+    if (word == "ENDVERSION") feed = false;
+    if (word == "PIN") {
+      std::string name;
+      w >> name;
+      feed = name.rfind("IC_OTC.F", 0) == 0;
+      if (feed) sides.emplace_back();
+    } else if (word == "PORT" && feed) {
+      w >> port;
+      in_port = true;
+      sides.back() += port.substr(0, 2);
+    } else if (word == "BOUNDARY") {
+      double x1, y1, x2, y2;
+      char c;
+      w >> c >> x1 >> y1 >> c >> c >> x2 >> y2;
+      if (!feed) {
+        if (line.find("LAYER") == std::string::npos) bottom = y1, top = y2;
+        continue;
+      }
+      ports++;
+      const double centre = (y1 + y2) / 2;
+      EXPECT_TRUE(std::fabs(centre - bottom) < 1e-9 || std::fabs(centre - top) < 1e-9) << port << ": " << line;
+    }
+  }
+  ASSERT_FALSE(sides.empty());
+  EXPECT_EQ(ports, 2 * static_cast<int>(sides.size()));
+  for (const std::string &kinds : sides) EXPECT_EQ(kinds, "FBFT");
 }
 
 // With switchboxes, the channel between two rows is a virtual region: a
@@ -268,6 +326,33 @@ TEST_F(PlarrowHandoff, ARouteAlongAFlatChannelOutOfItsEndRunsInTheBoxesBesideIt)
   // box; it turns in the io box beside both and stays whole.
   EXPECT_THAT(c.out, Not(HasSubstr("piece a:"))) << c.out;
   EXPECT_THAT(c.out, Not(HasSubstr("net a cut"))) << c.out;
+}
+
+// Three abutting rows: u1's port A lies in the flat channel below row 2
+// (its shape on row 1's top edge), u3's in the one above it; net n crosses
+// row 2 by the feed the pass adds there.  The route from u1's port to the
+// feed's runs along the channel as it crosses it, one piece from A's
+// column (2.8, packed) to the feed's (2.3): the crossing from u1's box
+// into row 2's lies at the feed's column, and no piece of n is left with
+// u1's pin alone.
+TEST_F(PlarrowHandoff, ARouteCrossingAFlatChannelAtAnotherColumnCrossesAtItsFarEnd) {
+  add_inverter("TOP", "(0.8 3.999) (1.2 4.001)");
+  add_inverter("FLAT", "(0.8 -0.001) (1.2 0.001)");
+  auto r = cut("CIRCUIT chip\nINSTANCE u1 TOP ( a Z ) ( n A )\nINSTANCE u2 INV ( b A ) ( c Z )\n"
+               "INSTANCE u3 FLAT ( n A ) ( a Z )\nINSTANCE u4 INV ( b Z ) ( c A )\nENDCIRCUIT\n",
+               "ROWS 3\nROW 0 0 20 4\nROW 0 4 20 8\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n",
+               "u1 TOP v0 12 0 14 4 0 1\nu2 INV v0 12 4 14 8 0 2\nu4 INV v0 4 4 6 8 0 2\nu3 FLAT v0 12 8 14 12 0 3\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string ckt = file("groute/cut/zorvex.ckt"), lib = file("groute/cut/zorvex.lib");
+  for (const char *bound : {" (n:2 top:2)", " (n:2 P7)", " (n:4 bottom:1)"}) EXPECT_THAT(ckt, HasSubstr(bound)) << ckt;
+  const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2"));
+  EXPECT_THAT(s2.substr(0, s2.find("ENDMODEL")),
+              HasSubstr("     PORT top:2 \n      BOUNDARY (-0.39999 1.79998) (-0.19999 1.99998) LAYER M2\n"));
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "chip"});
+  EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("piece n:"))) << c.out;
+  EXPECT_THAT(c.out, Not(HasSubstr("net n cut"))) << c.out;
 }
 
 // A virtual region's cell covers its virtual area and stands at the area's

@@ -170,7 +170,9 @@ TEST(FeedCrossings, ExplicitFeedsGoToTheNearestCellEdge) {
 }
 
 // The core the pad ring is placed around holds the rows as the pass left
-// them, lengthened by the feeds it added, not only the macros in it.
+// them, lengthened by the feeds it added, not only the macros in it; and
+// the rows' cells, which reach past a row's summed length where the
+// packing left gaps (the region build stretches the row to them).
 TEST(FeedRows, TheCoreCoversRowsTheFeedsLengthened) {
   RegionFixture f;
   f.row(0, 10, 300, 20);
@@ -181,6 +183,13 @@ TEST(FeedRows, TheCoreCoversRowsTheFeedsLengthened) {
   EXPECT_EQ(b, 10);
   EXPECT_EQ(r, 300);
   EXPECT_EQ(t, 60);
+  YINST *cell = f.macro(290, 10, 320, 20);
+  cell->model->type = YMODEL_STANDARD, cell->row = 1;
+  ASSERT_TRUE(find_core(&l, &b, &r, &t, 0));
+  EXPECT_EQ(r, 320);
+  cell->row = 0;  // a cell of no row is no row cell
+  ASSERT_TRUE(find_core(&l, &b, &r, &t, 0));
+  EXPECT_EQ(r, 300);
 }
 
 // The Steiner points a segment still joins survive the freeing of the
