@@ -178,7 +178,7 @@ int feed_slide_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
   auto *pin = YCALLOC(1, PGPIN);
   pin->mpin = feed->pins, pin->net = 1, pin->inst = inst, pin->row = 1;
   Ynetlist_add_to_inst(pin);
-  move_feed_cells_off_obstacles();
+  move_feed_cells_off_prerouting();
   std::string out;
   for (YINST *c : FHunlap_row_cells(row_treesG[1])) out += std::string(c->name) + " " + user_units(c->x) + "\n";
   Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
