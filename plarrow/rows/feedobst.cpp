@@ -1,8 +1,9 @@
 // Feed obstacles: on every layer that carries over-the-cell feeds, the
 // keepouts of the instances and the ports of their non-feed pins, bloated
-// by the layer's spacing, and the prerouted wiring likewise, in one tile
-// plane per layer; a feed port that meets one cannot carry a net through
-// its row.
+// by the layer's spacing, and the prerouted wiring and its vias likewise,
+// in one tile plane per layer; a feed port that meets one cannot carry a
+// net through its row.  A feed cell the rows' legalisation leaves on
+// prerouted metal changes places with a neighbour.
 #include <algorithm>
 #include <cmath>
 #include <functional>
