@@ -95,6 +95,7 @@ struct WalkScratch {
   std::vector<double> ys;
   std::vector<WalkStrip> strips;
   std::vector<size_t> below, row, live;  // a row's strips left to right; those meeting the area
+  std::vector<std::pair<double, size_t>> lefts;
 };
 WalkScratch walk_scratchS;
 
@@ -164,13 +165,29 @@ void Ytile_walked_strips(const YRECT *rects, long count, const YRECT *area, std:
     if (r.x1 < a.x2 && r.x2 > a.x1 && r.y1 < a.y2 && r.y2 > a.y1) live.push_back(i);
   }
   std::sort(live.begin(), live.end(), [&strips](size_t p, size_t q) { return strips[p].r.y1 > strips[q].r.y1; });
+  // Among many strips, those on a tile's right come from the strips sorted
+  // by their left sides (each side's in the walk's order) instead of a pass
+  // over all; among few the pass costs less than the sort.
+  constexpr size_t kFewStrips = 16;
+  std::vector<std::pair<double, size_t>> &lefts = walk_scratchS.lefts;
+  lefts.clear();
+  if (live.size() > kFewStrips) {
+    for (size_t k = 0; k < live.size(); k++) lefts.push_back({strips[live[k]].r.x1, k});
+    std::sort(lefts.begin(), lefts.end());
+  }
   auto walk = [&](auto &self, const WalkStrip &t) -> void {
     if (t.solid) out.push_back(t.r);
-    for (size_t i : live) {
-      const WalkStrip &s = strips[i];
+    auto next = [&](const WalkStrip &s) {
       const double y = std::max(s.r.y1, a.y1);
       if (s.r.x1 == t.r.x2 && y >= t.r.y1 && y < t.r.y2) self(self, s);
+    };
+    if (lefts.empty()) {
+      for (size_t i : live) next(strips[i]);
+      return;
     }
+    for (auto k = std::lower_bound(lefts.begin(), lefts.end(), std::pair{t.r.x2, size_t{0}});
+         k != lefts.end() && k->first == t.r.x2; ++k)
+      next(strips[live[k->second]]);
   };
   for (size_t i : live)
     if (strips[i].r.x1 <= a.x1) walk(walk, strips[i]);

@@ -163,6 +163,10 @@ struct FASTSTATE {
   // 1..nrouting: the contour planes as the first search found them, which
   // every search leaves them as again (see begin_search in fast_route.cpp).
   std::vector<YTILEPLANE *> contours;
+  // Whether a search may first ask whether its targets are walled in (see
+  // fast_targets_enclosed): not where the planes hold rip-up strips, over
+  // which the search hops to tiles beyond.
+  bool pocket_checks;
 };
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts);
@@ -184,6 +188,13 @@ YRECT fast_routing_boundary();
 // ---------------------------------------------------------------- candidates and the overlap graph (fast_route.cpp)
 
 ClSegment *fast_search_subnet(int subnet);
+// 1 when no move of the search can lead from the context's targets to its
+// sources: the flood from the targets over every tile a move may enter
+// ends within a hundred tiles without meeting a source.  0 when it
+// cannot tell (fast_pocket.cpp).
+int fast_targets_enclosed(MAZECTX *ctx);
+// 1 when some real or contour plane of a routing layer holds a rip-up strip.
+int fast_planes_hold_hop_strips(const std::vector<YTILEPLANE *> &contours);
 int fast_path_to_route(FASTSTATE *state, ClSegment *path, int subnet);
 int fast_new_route(FASTSTATE *state, int subnet, int n);
 void fast_add_route_rect(FASTSTATE *state, const YRECT *rect, int layer, int vertex, int subnet, int flags);

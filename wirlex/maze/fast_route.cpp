@@ -165,7 +165,11 @@ void fast_free_rects(int rect_pool, FASTRECT **rects, int count) {
 
 // ---------------------------------------------------------------- one search
 
-ClSegment *fast_search_subnet(int subnet) {
+namespace {
+
+// The search of fast_search_subnet; with `pockets`, one whose targets are
+// walled in is not run: it would flood all it can reach and find nothing.
+ClSegment *search_subnet(int subnet, bool pockets) {
   SUBNET *sub = subnetsG[subnet];
   const int net = sub->net;
   RouterNet *n = rnet(net);
@@ -194,7 +198,9 @@ ClSegment *fast_search_subnet(int subnet) {
   ctx.sources = sources;
   ctx.targets = targets;
   ctx.net = net;
-  ClSegment *path = mz_search(&ctx, open, 0);
+  // The search's own reports of a failure go with it.
+  pockets = pockets && !(umodeG & UMODE_VERBOSE_ROUTING);
+  ClSegment *path = pockets && fast_targets_enclosed(&ctx) ? nullptr : mz_search(&ctx, open, 0);
   for (int l : layers)
     if (l >= 1 && l <= t->nlayers && ntilesG && ntilesG[l]) Ytile_empty(ntilesG[l]);
   free_open_set(open);
@@ -203,6 +209,10 @@ ClSegment *fast_search_subnet(int subnet) {
   if (lazy) lazy_restore();
   return path;
 }
+
+}  // namespace
+
+ClSegment *fast_search_subnet(int subnet) { return search_subnet(subnet, false); }
 
 // ---------------------------------------------------------------- building a candidate
 
@@ -387,6 +397,7 @@ void begin_search(FASTSTATE *state) {
   if (state->contours.empty()) {
     state->contours.assign(static_cast<size_t>(n) + 1, nullptr);
     for (int l = 1; l <= n; l++) state->contours[static_cast<size_t>(l)] = Ytile_copy_plane(ctilesG[l]);
+    state->pocket_checks = !fast_planes_hold_hop_strips(state->contours);
   }
   for (int l = 1; l <= n; l++) Ytile_track_changes(ctilesG[l], 1);
 }
@@ -425,7 +436,7 @@ void end_search(FASTSTATE *state, int net) {
 void fast_initial_route(int subnet, FASTSTATE *state) {
   state->route_count[subnet] = 0;
   begin_search(state);
-  if (ClSegment *path = fast_search_subnet(subnet)) {
+  if (ClSegment *path = search_subnet(subnet, state->pocket_checks)) {
     fast_path_to_route(state, path, subnet);
     free_path(path);
     fast_normalize_route(state, subnet, 1);
@@ -446,7 +457,7 @@ int search_candidate(int subnet, FASTSTATE *state) {
   const int h = state->route_count[subnet];
   const int net = fast_subnet_net(subnet);
   begin_search(state);
-  ClSegment *path = fast_search_subnet(subnet);
+  ClSegment *path = search_subnet(subnet, state->pocket_checks);
   if (!path) {
     end_search(state, net);
     return 0;

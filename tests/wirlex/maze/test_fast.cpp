@@ -282,6 +282,69 @@ TEST_F(Fast, EachSearchSeesItsOwnObstacleSetAndASetMetBeforeIsNotSearchedAgain) 
   illegal_discard(none);
 }
 
+// A subnet whose pins are each walled in by obstacles on every layer finds
+// no path, and that is known without searching; a wall that leaves the
+// top layer open is crossed there by vias, and where a plane holds a rip-up
+// strip (which the search hops over) the search always runs.
+TEST_F(Fast, WalledInPinsAreKnownWithoutASearchAndAnOpenLayerIsUsed) {
+  struct Case {
+    int walled_layers;
+    bool strip;
+    int found;
+    bool searched;
+  };
+  const int top = router_tech()->nrouting;
+  for (const Case c : {Case{top, false, 0, false}, Case{top - 1, false, 1, true}, Case{top, true, 0, true}}) {
+    fast_free(st);
+    SetUp();
+    std::string said;
+    // What the strip covers, put back afterwards.
+    std::vector<std::pair<YRECT, void *>> under;
+    const YRECT strip = {U(1000), U(20), U(1010), U(21)};
+    if (c.strip) {
+      YRECT area = strip, r;
+      for (YTILE *t = Ytile_enumerate(ctilesG[top], &area, nullptr); t; t = Ytile_enumerate(ctilesG[top], &area, t)) {
+        Ytile_rect_orient(ctilesG[top], t, &r);
+        under.push_back({{std::max(r.x1, strip.x1), std::max(r.y1, strip.y1), std::min(r.x2, strip.x2),
+                          std::min(r.y2, strip.y2)},
+                         t->data});
+      }
+      YRECT painted = strip;
+      tile_create(PLANE_CONTOUR, top, &painted, 0, TD_RIPUP);
+    }
+    ILLEGAL *wall = illegal_init();
+    wall->metal = 1;
+    for (ROUTERPIN *p : {subnetsG[1]->a, subnetsG[1]->b}) {
+      int n = 0;
+      const PinTile *tiles = fast_pin_tiles(p->pin, &n);
+      YRECT box = {1e30, 1e30, -1e30, -1e30};
+      for (int i = 1; i <= n; i++)
+        box = {std::min(box.x1, tiles[i].rect.x1), std::min(box.y1, tiles[i].rect.y1),
+               std::max(box.x2, tiles[i].rect.x2), std::max(box.y2, tiles[i].rect.y2)};
+      const double in = U(3), out = U(5);
+      const YRECT ring[4] = {{box.x1 - out, box.y2 + in, box.x2 + out, box.y2 + out},
+                             {box.x1 - out, box.y1 - out, box.x2 + out, box.y1 - in},
+                             {box.x1 - out, box.y1 - out, box.x1 - in, box.y2 + out},
+                             {box.x2 + in, box.y1 - out, box.x2 + out, box.y2 + out}};
+      for (int l = 1; l <= c.walled_layers; l++)
+        for (const YRECT &r : ring) illegal_add_rect(wall, &r, l, 0, 0);
+    }
+    illegalG = wall;
+    mz_statisticsG.nodes = -1;
+    int found = -1;
+    // The verbose search reports its failures, and so always runs.
+    const int umode = umodeG;
+    umodeG &= ~UMODE_VERBOSE_ROUTING;
+    said += ztest::captured([&] { found = fast_add_candidate(1, st); });
+    umodeG = umode;
+    illegalG = nullptr;
+    illegal_discard(wall);
+    EXPECT_EQ(found, c.found) << c.walled_layers << " " << c.strip << said;
+    EXPECT_EQ(mz_statisticsG.nodes != -1, c.searched) << c.walled_layers << " " << c.strip << said;
+    for (auto &[r, data] : under) Ytile_add(ctilesG[top], &r, data);
+  }
+}
+
 // Two subnets of one net that reach a pin by vias side by side, their cuts
 // overlapping or closer than the cut spacing: one cut is written, not a
 // shape made of both, each via's metal is joined to the other's on both
