@@ -164,31 +164,6 @@ std::map<std::tuple<int, int, int>, SIDESHAPES> side_shapesG;
 double across_low(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y1 : shape.r.x1; }
 double across_high(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y2 : shape.r.x2; }
 
-struct VIA_METAL {
-  int net;
-};
-void via_metal_rect(const double rect[4], int layer, void *data) {
-  const int index = routing_index(layer);
-  if (index >= 1 && index <= techG->num_routing)
-    shapesG[static_cast<size_t>(index)].push_back({{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]),
-                                                    std::max(rect[0], rect[2]), std::max(rect[1], rect[3])},
-                                                   static_cast<VIA_METAL *>(data)->net});
-}
-// The metal rectangles of a prerouted via or via array, by net.
-void add_via_metal(RoutingObject *o, double dx, double dy, int net) {
-  VIA_METAL owner{net};
-  const int shape = o->flags & YROUTING_SHAPE_MASK;
-  if (shape == YROUTING_VIA_ARRAY) Yrouting_decompose_via_array(o, dx, dy, via_metal_rect, &owner);
-  if (shape != YROUTING_VIA) return;
-  double r[4];
-  for (const char *layer = Yreadpar_via_geometry(o->via.name, &r[0], &r[1], &r[2], &r[3], 1); layer;
-       layer = Yreadpar_via_geometry(o->via.name, &r[0], &r[1], &r[2], &r[3], 0)) {
-    Ytranslatef2(&r[0], &r[1], &r[2], &r[3], static_cast<YORIENT>(o->via.orient));
-    const double placed[4] = {r[0] + o->via.x + dx, r[1] + o->via.y + dy, r[2] + o->via.x + dx, r[3] + o->via.y + dy};
-    via_metal_rect(placed, Yreadpar_layer2id(layer), &owner);
-  }
-}
-
 void collect_shapes() {
   shapesG.assign(static_cast<size_t>(techG->num_routing) + 1, {});
   side_shapesG.clear();
@@ -214,11 +189,7 @@ void collect_shapes() {
   // The prerouted wiring, the supply's rails and stripes among it; its
   // vias make no pins, but their metal is there all the same.
   add(ICprerouting_inst());
-  for (const RoutingArea *area = YroutingG; area; area = area->next)
-    for (int net = 1; net <= numnetsG && net <= area->num_nets; net++)
-      for (const RoutingGroup *group = area->nets ? area->nets[net] : nullptr; group; group = group->next)
-        for (RoutingObject *o = group->fixed ? group->objects : nullptr; o; o = o->next)
-          add_via_metal(o, area->origin_x, area->origin_y, net);
+  each_prerouted_via_metal([](int index, const YRECT &r, int net) { shapesG[static_cast<size_t>(index)].push_back({r, net}); });
 }
 
 const SIDESHAPES &side_shapes(int region, int layer, int side) {

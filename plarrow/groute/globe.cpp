@@ -85,6 +85,7 @@ int globe() {
   } else {
     findunlap2();
   }
+  move_feed_cells_off_prerouting();
   free_regions();
   if ((umodeG & UMODE_ADAPT_ROWS) && adapt_rows()) SApad_place(0);
   area_optimizeG = 0;
@@ -99,6 +100,7 @@ int globe() {
     remove_dangling_feedthrus();
     if (gr_place_improveG) {
       cell_swap_optimize();
+      move_feed_cells_off_prerouting();
       if (drc_adjust_placement() || i == reassign_limitG) {
         if (umodeG & UMODE_ADAPT_ROWS) adapt_rows();
         if (cportsG) {

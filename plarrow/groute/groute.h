@@ -810,6 +810,11 @@ int check_feed_port(YINST *inst, YMPIN *pin, YPORT *port);
 // its layer); the first rectangle met and its layer when so.
 int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer);
 void verify_fd_obstacles();
+// After the rows are legalised (and after cell swaps): a feed cell whose
+// feed pin of a net lies on prerouted metal (within its spacing) changes
+// places with the nearest of its neighbours (a few at most, none fixed)
+// that frees it and puts no other feed there; the row stays legal.
+void move_feed_cells_off_prerouting();
 
 // Feed estimation: bins, need and supply per row, the feed penalty.
 void feedest_init();

@@ -3,6 +3,7 @@
 // the counts of the design, the feed and spacer models of the rows and the
 // pin layers.
 #pragma once
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -105,6 +106,9 @@ struct YGEOMETRY;
 void add_prerouting_pins();
 void create_prerouting_pins(int net, YGEOMETRY *geometry);
 YINST *ICprerouting_inst();
+// Calls f with each metal rectangle of the prerouted vias and via arrays
+// (which make no pins): its routing index, its box and the via's net.
+void each_prerouted_via_metal(const std::function<void(int, const YRECT &, int)> &f);
 
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);

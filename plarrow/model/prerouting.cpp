@@ -3,6 +3,7 @@
 // carries no cell, its wires and rectangles the pin's port geometry.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "model.h"
@@ -15,6 +16,7 @@
 #include "ystring.h"
 #include "ystructure.h"
 #include "ytechno.h"
+#include "ytrans.h"
 
 namespace {
 
@@ -128,9 +130,43 @@ bool add_prerouting_to_database(YGEOMETRY *geometry, const RoutingGroup *group, 
   return any;
 }
 
+using ViaMetalFunc = std::function<void(int, const YRECT &, int)>;
+struct VIA_METAL {
+  const ViaMetalFunc *f;
+  int net;
+};
+void via_metal_rect(const double rect[4], int layer, void *data) {
+  const int index = routing_index(layer);
+  if (index < 1 || index > techG->num_routing) return;
+  const auto *owner = static_cast<const VIA_METAL *>(data);
+  (*owner->f)(index, {std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]), std::max(rect[1], rect[3])},
+              owner->net);
+}
+// The metal rectangles of a prerouted via or via array.
+void via_metal(RoutingObject *o, double dx, double dy, const VIA_METAL &owner) {
+  const int shape = o->flags & YROUTING_SHAPE_MASK;
+  if (shape == YROUTING_VIA_ARRAY) Yrouting_decompose_via_array(o, dx, dy, via_metal_rect, const_cast<VIA_METAL *>(&owner));
+  if (shape != YROUTING_VIA) return;
+  double r[4];
+  for (const char *layer = Yreadpar_via_geometry(o->via.name, &r[0], &r[1], &r[2], &r[3], 1); layer;
+       layer = Yreadpar_via_geometry(o->via.name, &r[0], &r[1], &r[2], &r[3], 0)) {
+    Ytranslatef2(&r[0], &r[1], &r[2], &r[3], static_cast<YORIENT>(o->via.orient));
+    const double placed[4] = {r[0] + o->via.x + dx, r[1] + o->via.y + dy, r[2] + o->via.x + dx, r[3] + o->via.y + dy};
+    via_metal_rect(placed, Yreadpar_layer2id(layer), const_cast<VIA_METAL *>(&owner));
+  }
+}
+
 }  // namespace
 
 YINST *ICprerouting_inst() { return prerouting_instG; }
+
+void each_prerouted_via_metal(const ViaMetalFunc &f) {
+  for (const RoutingArea *area = YroutingG; area; area = area->next)
+    for (int net = 1; net <= numnetsG && net <= area->num_nets; net++)
+      for (const RoutingGroup *group = area->nets ? area->nets[net] : nullptr; group; group = group->next)
+        for (RoutingObject *o = group->fixed ? group->objects : nullptr; o; o = o->next)
+          via_metal(o, area->origin_x, area->origin_y, {&f, net});
+}
 
 void create_prerouting_pins(int net, YGEOMETRY *geometry) {
   if (net == 0) {

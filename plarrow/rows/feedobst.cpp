@@ -1,19 +1,22 @@
 // Feed obstacles: on every layer that carries over-the-cell feeds, the
 // keepouts of the instances and the ports of their non-feed pins, bloated
-// by the layer's spacing, and the prerouted wiring likewise, in one tile
-// plane per layer; a feed port that meets one cannot carry a net through
-// its row.
+// by the layer's spacing, and the prerouted wiring and its vias likewise,
+// in one tile plane per layer; a feed port that meets one cannot carry a
+// net through its row.  A feed cell the rows' legalisation leaves on
+// prerouted metal changes places with a neighbour.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "fhunlap.h"
 #include "groute.h"
 #include "rules.h"
 #include "structure.h"
 #include "ybuster.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 #include "yrow.h"
 #include "yscale.h"
 #include "ytile.h"
@@ -27,6 +30,10 @@ struct OBSTACLES {
   std::vector<YTILEPLANE *> planes;  // per routing index
   std::vector<char> marked;          // per routing index
   bool exist = false;
+  // The prerouted metal's rectangles among them, kept apart while
+  // `prerouting` is set, by routing index.
+  std::vector<std::pair<int, YRECT>> prerouted;
+  bool prerouting = false;
 };
 OBSTACLES obstaclesG;
 
@@ -39,6 +46,7 @@ void add_rect(int index, YRECT r) {
   if (!plane) plane = _Ytile_init(nullptr, 0, 0, 0);
   Ytile_add(plane, &r, reinterpret_cast<void *>(1));
   obstaclesG.exist = true;
+  if (obstaclesG.prerouting) obstaclesG.prerouted.push_back({index, r});
 }
 
 YRECT bloat(YRECT r, double by) { return {r.x1 - by, r.y1 - by, r.x2 + by, r.y2 + by}; }
@@ -157,6 +165,75 @@ bool blocked_at(int index, const YRECT &r) {
   return false;
 }
 
+// The rectangles of a feed port as the verification tests them: shrunk
+// by the tolerance, a point port the square of half a wire less it.
+std::vector<YRECT> feed_port_rects(YINST *inst, YMPIN *pin, YPORT *port) {
+  std::vector<YRECT> rects, out;
+  trans_init(inst);
+  port_rects(inst, pin, port, half_width(routing_index(port->layer)) - kTolerance, &rects);
+  for (YRECT r : rects) {
+    if (port->numpts > 3) r = bloat(r, -kTolerance);
+    if (r.x2 > r.x1 && r.y2 > r.y1) out.push_back(r);
+  }
+  return out;
+}
+
+// Whether a port of a feed pin the cell carries for a net meets prerouted
+// metal (a supply's, never the net's own, as a cell pin may be).
+bool net_feed_on_prerouting(YINST *inst) {
+  for (YGPIN *pin = inst->pins; pin; pin = pin->next) {
+    if (!pin->mpin || (pin->mpin->type & 0xf) != 8) continue;
+    for (YPORT *port = pin->mpin->ports; port; port = port->next) {
+      if (!port_usable(port)) continue;
+      const int index = routing_index(port->layer);
+      for (const YRECT &r : feed_port_rects(inst, pin->mpin, port))
+        for (const auto &[at, o] : obstaclesG.prerouted)
+          if (at == index && r.x1 < o.x2 && o.x1 < r.x2 && r.y1 < o.y2 && o.y1 < r.y2) return true;
+    }
+  }
+  return false;
+}
+
+bool slidable(YINST *inst) {
+  return inst->cls >= 0 && !compactor_fixed(inst) && !(inst->flags & FHINST_DOUBLE_HEIGHT) &&
+         !(inst->flags2 & (FHINST_SHARED_LOW | FHINST_SHARED_HIGH));
+}
+
+// Two neighbours of a row change places within the span they cover
+// together, the gap between them kept; done twice it undoes itself.
+void exchange(YINST *low, YINST *high, const YBLOCK *row) {
+  const double lo = FHunlap_along(low, row) + FHunlap_rel_lo(low, row);
+  const double hi = FHunlap_along(high, row) + FHunlap_rel_hi(high, row);
+  FHunlap_set_along(high, row, lo - FHunlap_rel_lo(high, row));
+  FHunlap_set_along(low, row, hi - FHunlap_rel_hi(low, row));
+  ++Ystructure_inst_changesG;
+}
+
+// Moves cells[i] `steps` places towards `dir` by exchanges with its
+// neighbours; answers whether that frees its feed without blocking a feed
+// of a cell it passes, else undoes the moves.
+bool slide_feed_cell(std::vector<YINST *> &cells, size_t i, int dir, int steps, const YBLOCK *row) {
+  const long last = static_cast<long>(i) + dir * steps;
+  if (last < 0 || last >= static_cast<long>(cells.size())) return false;
+  size_t at = i;
+  for (int k = 0; k < steps; k++) {
+    const size_t next = at + dir;
+    if (!slidable(cells[next])) break;
+    dir > 0 ? exchange(cells[at], cells[next], row) : exchange(cells[next], cells[at], row);
+    std::swap(cells[at], cells[next]);
+    at = next;
+  }
+  bool freed = at == static_cast<size_t>(last) && !net_feed_on_prerouting(cells[at]);
+  for (size_t k = i; freed && k != at; k += dir) freed = !net_feed_on_prerouting(cells[k]);
+  if (freed) return true;
+  for (; at != i; at -= dir) {
+    const size_t back = at - dir;
+    dir > 0 ? exchange(cells[back], cells[at], row) : exchange(cells[at], cells[back], row);
+    std::swap(cells[at], cells[back]);
+  }
+  return false;
+}
+
 }  // namespace
 
 // The rectangles of a polygon placed with the instance; false when it
@@ -203,7 +280,13 @@ void build_feed_obstacles() {
   each(pin_pseudo_inst());
   // The prerouted wiring (the supply's stripes among it) is metal over the
   // cells as much as their own ports are.
+  obstaclesG.prerouting = true;
   if (ICprerouting_inst() != pin_pseudo_inst()) each(ICprerouting_inst());
+  // Its vias make no pins, but their pads are metal on the feed layers too.
+  each_prerouted_via_metal([](int index, const YRECT &r, int) {
+    if (obstaclesG.marked[static_cast<size_t>(index)]) add_rect(index, bloat(r, spacing(index)));
+  });
+  obstaclesG.prerouting = false;
 }
 
 void free_feed_obstacles() {
@@ -230,14 +313,8 @@ int check_feed_port(YINST *inst, YMPIN *, YPORT *port) {
 
 int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer) {
   const int index = routing_index(port->layer);
-  std::vector<YRECT> rects;
-  trans_init(inst);
-  port_rects(inst, pin, port, half_width(index) - kTolerance, &rects);
-  for (YRECT r : rects) {
-    if (port->numpts > 3) r = bloat(r, -kTolerance);
-    if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
+  for (const YRECT &r : feed_port_rects(inst, pin, port))
     if (blocked_at(index, r)) return *where = r, *layer = index, 1;
-  }
   return 0;
 }
 
@@ -266,4 +343,37 @@ void verify_fd_obstacles() {
       }
     }
   free_feed_obstacles();
+}
+
+void move_feed_cells_off_prerouting() {
+  if (!row_treesG) return;
+  // A few neighbours either way clear a via pad's width of cells.
+  constexpr int kMostSteps = 8;
+  // The planes are built when a feed cell carries a net, not before.
+  bool built = false, any = false;
+  for (int r = 1; r <= numRowsG && (!built || !obstaclesG.prerouted.empty()); r++) {
+    YRBTREE *tree = row_treesG[r];
+    if (!tree) continue;
+    std::vector<YINST *> cells = FHunlap_row_cells(tree);
+    bool moved = false;
+    for (size_t i = 0; i < cells.size(); i++) {
+      // Only feed cells move for their feeds: a logic cell's own feed
+      // pins have other places to go (feed combing).
+      if (cells[i]->model->type != YMODEL_FEED || !cells[i]->pins || !slidable(cells[i])) continue;
+      if (!built) build_feed_obstacles(), built = true;
+      if (obstaclesG.prerouted.empty()) break;
+      if (!net_feed_on_prerouting(cells[i])) continue;
+      bool freed = false;
+      for (int steps = 1; steps <= kMostSteps && !freed; steps++)
+        freed = slide_feed_cell(cells, i, 1, steps, barrayG[r]) || slide_feed_cell(cells, i, -1, steps, barrayG[r]);
+      moved |= freed;
+    }
+    if (!moved) continue;
+    Yrbtree_resort(tree);
+    for (YINST *inst : cells)
+      for (YGPIN *pin = inst->pins; pin; pin = pin->next) calc_pin_pos(pin);
+    any = true;
+  }
+  if (any) recalc_pin_ports();
+  if (built) free_feed_obstacles();
 }

@@ -53,6 +53,8 @@ void set_active_track(const YRECT *track) {
   if (track) active_trackS = *track;
 }
 
+const YRECT *active_track() { return activeS ? &active_trackS : nullptr; }
+
 double shrink_margin() { return 1.0; }
 
 // The band being removed blocks every routing layer: in the real plane as

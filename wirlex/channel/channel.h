@@ -48,6 +48,8 @@ double design_rule(int net1, int layer1, int net2, int layer2);
 // removing (set_active_track; null clears it) after a repaint.
 void repaint_compaction();
 void set_active_track(const YRECT *track);
+// The band being removed, or null.
+const YRECT *active_track();
 // The margin taken off the channel's blocking and row spacings.
 double shrink_margin();
 // The row spacing of the channel: a spacing below 0 means the shrink

@@ -120,6 +120,15 @@ void move_upper_row(double dy) {
       if (!router_pin(p) || router_pin(p)->end != 3) lower_pin(p, dy);
     moved.push_back(inst);
   }
+  // The keepouts, unused pins and keepins go into the planes again over
+  // what lies there: the nets' wires and vias under them are kept aside
+  // and put back, or a re-added keepout would cut a routed net open.
+  std::vector<Piece> routed;
+  const YRECT all{-kChannelFar, -kChannelFar, kChannelFar, kChannelFar};
+  for (int L = 1; L <= tech()->nlayers; L++)
+    for (const Piece &p : data_tiles(rtilesG[L], all))
+      if (p.data->net >= 1 && (p.data->flags & (TD_METAL | TD_VIA)) && !(p.data->flags & (TD_PIN | TD_OBS | TD_KEEPIN)))
+        routed.push_back(p);
   if (channel_slotsG.add_inst_shapes)
     for (int i = 1; i <= numinstsG; i++)
       if (instarrayG[i] && real_instance(instarrayG[i])) channel_slotsG.add_inst_shapes(instarrayG[i]);
@@ -156,6 +165,7 @@ void move_upper_row(double dy) {
   // made before the keepins move, they would move down a second time and
   // lie across the channel over its vias.
   if (channel_slotsG.add_diffnet_cut_layer_keepouts) channel_slotsG.add_diffnet_cut_layer_keepouts();
+  for (Piece &p : routed) Ytile_add(rtilesG[p.data->layer], &p.rect, p.data);
   if (channel_slotsG.add_virtual_keepins) channel_slotsG.add_virtual_keepins(0);
 }
 
@@ -167,6 +177,9 @@ void after_move() {
   double s = 0;
   for (int L = 1; L <= t->nrouting; L++) s = std::max(s, t->spacing[L]);
   YRECT area{regionLG - s, regionBG - s, regionRG + s, regionTG + s};
+  // The wide-wire records were taken from the tiles before they moved; the
+  // contours are rebuilt from the moved tiles, which record them anew.
+  fat_wires_delete_area(area);
   convert_to_contours(&area);
   for (int net = 1; net <= numnetsG; net++) {
     RouterNet *n = rnet(net);

@@ -344,13 +344,32 @@ bool reroute_after_shrink() {
   return ok;
 }
 
+// The routing of the nets a band rerouted, islands and stubs included,
+// taken out of the real planes: the snapshot puts back what they had.
+void clear_rerouted_routing() {
+  YRECT all{-kChannelFar, -kChannelFar, kChannelFar, kChannelFar};
+  for (int L = 1; L <= tech()->nlayers; L++) {
+    std::vector<YRECT> routed;
+    for (YTILE *tile = Ytile_enumerate(rtilesG[L], &all, nullptr); tile; tile = Ytile_enumerate(rtilesG[L], &all, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || d->net < 1 || d->net > numnetsG || !rnet(d->net)->rerouted || !(d->flags & (TD_METAL | TD_VIA)) ||
+          (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)))
+        continue;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[L], tile, &r);
+      routed.push_back(r);
+    }
+    for (YRECT &r : routed) Ytile_delete_area(rtilesG[L], &r);
+  }
+}
+
 void update_bboxes() {
   if (bbox_pruneG >= 0)
     for (int net = 1; net <= numnetsG; net++) _update_net_bbox(net, 1);
 }
 
 // One track removed: 1 on success; `count` gets the number of candidates.
-int level_RR_channel(int depth, int *count, double pitch, int conservative) {
+int level_RR_channel(int depth, int *count, double pitch) {
   std::vector<Track> tracks = find_compaction_tracks(pitch);
   *count = static_cast<int>(tracks.size());
   RouterTech *t = tech();
@@ -361,7 +380,9 @@ int level_RR_channel(int depth, int *count, double pitch, int conservative) {
     const int level = backtrace_setG();
     Ymessage_print2(YMSG_PLAIN, nullptr, "ripup and reroute track:%d\n", tr.index);
     for (int net = 1; net <= numnetsG; net++) rnet(net)->rerouted = 0;
-    YTILEPLANE **snapshot = conservative ? routing_save() : nullptr;
+    // The routing as it was before the band: a band that fails after its
+    // removal is put back from it exactly, whatever the reroutes left.
+    YTILEPLANE **snapshot = routing_save();
     for (void *e = Yrbtree_enumerate(tr.ripups, 1); e; e = Yrbtree_enumerate(tr.ripups, 0)) {
       auto *rec = static_cast<RIPUPAREA *>(e);
       int net = rec->data->net;
@@ -416,16 +437,17 @@ int level_RR_channel(int depth, int *count, double pitch, int conservative) {
     if (!reroute_after_shrink()) {
       expand_channel({tr.rect.x1, tr.rect.y1, tr.rect.x2, kChannelFar}, tr.rect.y2 - tr.rect.y1);
       update_bboxes();
-      if (snapshot) {
-        routing_restore(snapshot);
-        snapshot = nullptr;
-        add_insts_to_database(PLANE_REAL, 1, 1);
-        add_prerouting_to_database(router_interpG);
-        add_keepins();
-        for (int net = 1; net <= numnetsG; net++)
-          if (rnet(net)->rerouted) restore_net_pins(net, 6, nullptr);
-        convert_to_contours(nullptr);
-      }
+      clear_rerouted_routing();
+      routing_restore(snapshot);
+      snapshot = nullptr;
+      add_insts_to_database(PLANE_REAL, 1, 1);
+      add_prerouting_to_database(router_interpG);
+      add_keepins();
+      for (int net = 1; net <= numnetsG; net++)
+        if (rnet(net)->rerouted) restore_net_pins(net, 6, nullptr);
+      const YRECT all{-kChannelFar, -kChannelFar, kChannelFar, kChannelFar};
+      fat_wires_delete_area(all);
+      convert_to_contours(nullptr);
       // Fixed texts: nothing of the design goes into the commands.
       if (router_interpG) {
         Tcl_Eval(router_interpG, "icroute_unconnected 0");
@@ -444,7 +466,9 @@ int level_RR_channel(int depth, int *count, double pitch, int conservative) {
 
 }  // namespace
 
-int compact_using_ripup(int depth, double pitch, int conservative) {
+// A failed band is always put back from its snapshot, so the conservative
+// mode asks nothing more.
+int compact_using_ripup(int depth, double pitch, int /*conservative*/) {
   if (!top_row_instG || !bot_row_instG) {
     Ymessage_print2(YMSG_PLAIN, "compact_channel", "No standard cell rows present.  Aborted.\n");
     return 0;
@@ -466,7 +490,7 @@ int compact_using_ripup(int depth, double pitch, int conservative) {
   while (!channel_less_solution()) {
     for (int net = 1; net <= numnetsG; net++) rnet(net)->successes = rnet(net)->failures = 0;
     int count = tracks;
-    if (!level_RR_channel(depth, &count, given, conservative)) {
+    if (!level_RR_channel(depth, &count, given)) {
       char b[64];
       YRECT top = row_box(true), bot = row_box(false);
       Ymessage_print2(YMSG_PLAIN, nullptr, "Unable to route channel without tracks.\n");

@@ -75,6 +75,7 @@ int bind_router_engine(int mode) {
   pin_slotsG.routed_area = net_routed_area;
   pin_slotsG.add_virtual_keepins = add_virtual_keepins;
   pin_slotsG.channel_pins_assigned = channel_pins_assigned;
+  pin_slotsG.ripup_pad_nets = [](YRECT *region) { ripup_pad_nets(*region); };
   // What the channel graph prerouter needs of the pins, the virtual
   // channel and the design input.
   channel_slotsG.pin_contour = pin_contour;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "channel.h"
 #include "net_groups.h"
 #include "pins.h"
 #include "satime.h"
@@ -205,6 +206,54 @@ YHASH *source_group(YHASH *groups, YTILE *source_tile, bool source_given) {
   return fewest;
 }
 
+// Whether the net's committed groups are one once the band being removed
+// is gone: a piece ending on the band's lower edge joins a piece starting
+// on its upper edge on the same layer when they overlap by a wire width.
+bool joined_across_band(int net, const YRECT &band) {
+  YHASH *groups = trace_net_routes(netarrayG[net], net, nullptr, 0);
+  if (!groups) return false;
+  RouterTech *t = router_tech();
+  struct Edge {
+    YHASH *group;
+    int layer;
+    double x1, x2;
+  };
+  std::vector<Edge> below, above;
+  std::vector<YHASH *> all;
+  for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) {
+    auto *group = static_cast<YHASH *>(g);
+    all.push_back(group);
+    for (void *v = Yhash_enumerate(group, 1); v; v = Yhash_enumerate(group, 0)) {
+      auto *tile = static_cast<YTILE *>(v);
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || d->layer < 1 || d->layer > t->nrouting) continue;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[d->layer], tile, &r);
+      if (r.x2 <= band.x1 || r.x1 >= band.x2) continue;
+      if (std::fabs(r.y2 - band.y1) < t->eps) below.push_back({group, d->layer, r.x1, r.x2});
+      if (std::fabs(r.y1 - band.y2) < t->eps) above.push_back({group, d->layer, r.x1, r.x2});
+    }
+  }
+  if (all.empty()) {
+    free_groups(groups);
+    return false;
+  }
+  YDSET *sets = Ydset_init(nullptr, nullptr);
+  for (YHASH *g : all) Ydset_find(sets, g);
+  for (const Edge &b : below)
+    for (const Edge &a : above) {
+      double w = 0, wv = 0;
+      net_wire_widths(net, a.layer, &w, &wv);
+      if (a.layer == b.layer && a.group != b.group && std::min(a.x2, b.x2) - std::max(a.x1, b.x1) >= w - t->eps)
+        Ydset_union(sets, a.group, b.group);
+    }
+  void *root = Ydset_find(sets, all.front());
+  bool one = std::all_of(all.begin(), all.end(), [&](YHASH *g) { return Ydset_find(sets, g) == root; });
+  Ydset_free(sets, nullptr);
+  free_groups(groups);
+  return one;
+}
+
 }  // namespace
 
 void keep_committed_routing(int net) {
@@ -265,7 +314,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     // (a wire laid over another net's pin is cut by it there): only the
     // committed route counts as connected.
     if (whole && !(route_flags & ROUTE_GLOBAL) && !(umodeG & UMODE_ONE_CONNECTION) &&
-        net_unconnected_pins(net, 0) != 0) {
+        net_unconnected_pins(net, 0) != 0 && !(active_track() && joined_across_band(net, *active_track()))) {
       Ymessage_print2(YMSG_ERROR, "net_route", "Route of net:%d (%s) does not connect all its pins.\n", net,
                       n->name ? n->name : "");
       return 0;

@@ -731,7 +731,9 @@ void convert_single_contour(YRECT *rect, int layer, int net) {
       if (pass == 0 ? !first : !second) continue;
       YRECT r = s.rect;
       bloat_shape(&r, s.data, margins, nullptr);
-      tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
+      // Beyond the area cleared the contours stand: a bloat painted on past
+      // it would cover a pin's lying beyond the tiles repainted here.
+      if (cut_to(&r, a1)) tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
     }
   fat_areas(layer, net, a2);
   required_pins(layer, a2);

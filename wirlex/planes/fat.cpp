@@ -311,6 +311,13 @@ int fat_single_tile_delete(int net, int layer, YRECT *rect) {
   return _Yquadrect_delete(fatG->wires[layer], rect, 0, release, &m, match);
 }
 
+void fat_wires_delete_area(const YRECT &area) {
+  if (!fatG || !fatG->wires) return;
+  auto release = [](void *data, void *) { Yfree_blk(fatG->wire_pool, data); };
+  for (int layer = 1; layer <= router_tech()->nrouting; layer++)
+    if (fatG->wires[layer]) _Yquadrect_delete(fatG->wires[layer], &area, 0, release, nullptr, nullptr);
+}
+
 YRECT *fat_tile_enum2(YTILE *tile, YRECT *out, YRECT *previous, FatEnumContext *context) {
   auto *d = static_cast<TILEDATA *>(tile->data);
   if (d && (d->flags & 0x6c0)) {

@@ -460,6 +460,8 @@ bool fat_wires_update(int layer, const std::vector<YRECT> &changes, std::vector<
                       std::vector<FatEntry> &came);
 // Removes the wire areas of `net` on `layer` with exactly this rectangle.
 int fat_single_tile_delete(int net, int layer, YRECT *rect);
+// Drops every wide-wire record meeting the area, on every routing layer.
+void fat_wires_delete_area(const YRECT &area);
 // Areas in the tile's plane coordinates (stored, as the library gives them).
 YRECT *fat_tile_enum2(YTILE *tile, YRECT *out, YRECT *previous, FatEnumContext *context);
 

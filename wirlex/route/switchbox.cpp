@@ -224,6 +224,9 @@ void for_shapes_inside(double l, double b, double r, double t, F f) {
   }
 }
 
+// How far the keep-ins round a switchbox reach beyond its sides.
+double keepin_band() { return 10 * router_tech()->pitch[1]; }
+
 // The switchbox's surroundings: the design's shapes inside it, as the
 // routing of the whole design would find them, and keep-ins all round
 // outside it, so that no route leaves the box, through a side pin's gap in
@@ -237,39 +240,54 @@ void draw_surroundings(YINST *inst) {
   for_shapes_inside(l, b, r, t, [&](const Shape &s, YRECT c) {
     tile_create(PLANE_REAL, s.layer, &c, piece_for(pins, s), s.flags);
   });
-  const double w = 10 * router_tech()->pitch[1];
+  const double w = keepin_band();
   const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};
   for (int layer = 1; layer <= router_tech()->nrouting; layer++)
     for (YRECT o : outside) tile_create(PLANE_REAL, layer, &o, 0, TD_KEEPIN);
 }
 
-// The box's own drawing lays a keep-in frame a wire's width wide inside its
-// sides over the surroundings, and a keep-in asks no spacing: the shape of a
-// net the box does not route comes back under the frame (the box's pins
-// stay), so that the routing keeps its spacing from the whole shape.  The
-// nets the box routes keep the frame: their metal there would lead a route
-// onto the box's side, beside what lies beyond it.
+// Whether a box routes a design shape's net (as pieces of it).
+bool routed_in(const PinsByBase &pins, const Shape &s) {
+  return s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && pins.count(base_name(netarrayG[s.net]->name));
+}
+
+// The box's own drawing lays a keep-in frame a wire's width wide inside and
+// outside its sides over the surroundings, and the keep-ins round the box
+// cover what lies beyond it; a keep-in asks no spacing.  The shapes of the
+// nets the box does not route come back over the keep-ins, whole, where
+// they lie under the frame or outside the box within the spacing they ask
+// of its sides, so that the routing keeps that spacing from them (the box's
+// pins stay).  The nets the box routes keep the frame: their metal there
+// would lead a route onto the box's side, beside what lies beyond it.
 void redraw_framed_shapes(YINST *inst) {
   const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
-  for_shapes_inside(l, b, r, t, [&](const Shape &s, YRECT c) {
-    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) return;
-    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && pins.count(base_name(netarrayG[s.net]->name))) return;
+  const double band = keepin_band();
+  for (int i : shapes_near(l - band, b - band, r + band, t + band)) {
+    const Shape &s = designS[static_cast<size_t>(i)];
+    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer] || routed_in(pins, s)) continue;
     const double w = router_tech()->width[s.layer];
-    if (c.x1 >= l + w && c.x2 <= r - w && c.y1 >= b + w && c.y2 <= t - w) return;
+    if (s.rect.x1 >= l + w && s.rect.x2 <= r - w && s.rect.y1 >= b + w && s.rect.y2 <= t - w) continue;
+    YRECT shape = s.rect;
+    double side[4];
+    spacing_table_rect(&shape, s.layer, s.net, side, 0);
+    // A shape of no net (an unused pin) is the box's only inside it.
+    const double reach = s.net >= 1 ? std::min(band, *std::max_element(side, side + 4)) : 0;
+    if (shape.x2 <= l - reach || shape.x1 >= r + reach || shape.y2 <= b - reach || shape.y1 >= t + reach) continue;
+    if (s.net < 1) shape = {std::max(shape.x1, l), std::max(shape.y1, b), std::min(shape.x2, r), std::min(shape.y2, t)};
     YTILEPLANE *plane = rtilesG[s.layer];
-    std::vector<YRECT> framed;
-    for (YTILE *k = Ytile_enumerate(plane, &c, nullptr); k; k = Ytile_enumerate(plane, &c, k)) {
+    std::vector<YRECT> kept;
+    for (YTILE *k = Ytile_enumerate(plane, &shape, nullptr); k; k = Ytile_enumerate(plane, &shape, k)) {
       const auto *d = static_cast<const TILEDATA *>(k->data);
       if (!d || d->flags != TD_KEEPIN) continue;
       YRECT o;
       Ytile_rect_orient(plane, k, &o);
-      o = {std::max(o.x1, c.x1), std::max(o.y1, c.y1), std::min(o.x2, c.x2), std::min(o.y2, c.y2)};
-      if (o.x1 < o.x2 && o.y1 < o.y2) framed.push_back(o);
+      o = {std::max(o.x1, shape.x1), std::max(o.y1, shape.y1), std::min(o.x2, shape.x2), std::min(o.y2, shape.y2)};
+      if (o.x1 < o.x2 && o.y1 < o.y2) kept.push_back(o);
     }
-    for (YRECT &o : framed) tile_create(PLANE_REAL, s.layer, &o, s.net, s.flags);
-  });
+    for (YRECT &o : kept) tile_create(PLANE_REAL, s.layer, &o, s.net, s.flags);
+  }
 }
 
 // The end of a side pin's run into the box along x (dir 1 from the left

@@ -254,7 +254,8 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
 // Prerouted metal on a feed layer hides the over-the-cell feed positions
 // under it and within the layer's spacing (0.2) of it: a feed 0.2 wide at
 // 5.7 keeps clear of a stripe ending at 5.4, not of one ending at 5.45.
-// Metal on another layer hides nothing.
+// Metal on another layer hides nothing.  A via's M2 pad (via23 at 4.2:
+// x 4.1..4.4) is such metal too.
 TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
   std::string lib = file("chip.lib");
   lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
@@ -270,6 +271,7 @@ TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
       {"RECT M2 (5.15 9) (5.45 15)", "1.50000 3.90000"},
       {"RECT M2 (5.1 9) (5.4 15)", "1.50000 3.90000 5.70000"},
       {"RECT M3 (3.8 9) (4 15)", "1.50000 3.90000 5.70000"},
+      {"VIA via23 (4.2 12)", "1.50000 5.70000"},
   };
   const std::string con = file("chip.con");
   for (const Case &c : cases) {
@@ -280,6 +282,45 @@ TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
     const size_t at = r.out.find("\nfeeds ");
     ASSERT_NE(at, std::string::npos) << r.out << r.err;
     EXPECT_EQ(r.out.substr(at + 7, r.out.find('\n', at + 1) - at - 7), c.positions);
+  }
+}
+
+// A feed cell whose feed port lies on a via's pad (or within the spacing
+// of it) changes places with the nearest neighbour that frees it, the two
+// keeping the span they shared: the feed cell 0.6 wide at x 6..6.6 (port
+// 6.2..6.4) beside the inverters at 0..6.  Another pad where the first
+// exchange would put it sends it one cell further; a pad elsewhere moves
+// nothing.
+TEST_F(PlarrowDesign, AFeedCellOnAViaPadChangesPlacesWithItsNeighbour) {
+  add_parameters("TOLK*otc_feed off\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_place u1 1 12 0 1\nprobe_place u2 3 12 0 1\n"
+                 "probe_place u3 5 12 0 1\nputs \"cells [probe_feed_slide 6.3]end\"\n");
+  struct Case {
+    const char *vias;
+    std::vector<std::pair<std::string, double>> cells;
+  };
+  const Case cases[] = {
+      {"  VIA via23 (6.3 14)\n", {{"u1", 1}, {"u2", 3}, {"f1", 4.3}, {"u3", 5.6}}},
+      {"  VIA via23 (6.3 14)\n  VIA via23 (4.3 14)\n", {{"u1", 1}, {"f1", 2.3}, {"u2", 3.6}, {"u3", 5.6}}},
+      {"  VIA via23 (15 14)\n", {{"u1", 1}, {"u2", 3}, {"u3", 5}, {"f1", 6.3}}},
+  };
+  const std::string con = file("chip.con");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.vias);
+    write("chip.con", con + "NET a FIXED_ROUTING\n" + c.vias);
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const size_t at = r.out.find("\ncells ");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    std::istringstream got(r.out.substr(at + 7, r.out.find("end", at) - at - 7));
+    std::vector<std::pair<std::string, double>> cells;
+    std::string name;
+    for (double x; got >> name >> x;) cells.emplace_back(name, x);
+    ASSERT_EQ(cells.size(), c.cells.size()) << r.out.substr(at);
+    for (size_t i = 0; i < cells.size(); i++) {
+      EXPECT_EQ(cells[i].first, c.cells[i].first);
+      EXPECT_NEAR(cells[i].second, c.cells[i].second, 1e-6) << cells[i].first;
+    }
   }
 }
 

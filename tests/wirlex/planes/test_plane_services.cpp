@@ -388,6 +388,27 @@ TEST_F(PlaneServices, LocalRebuildIsLimitedToARoutingLayerAndTheContourRouter) {
   EXPECT_EQ(solid(ctilesG[1]).size(), 1u);
 }
 
+// A local rebuild repaints the contours of the shapes near the area it
+// clears and no more: a wire just inside its reach, a legal spacing from a
+// pin just beyond it, leaves the pin's contour over the pin's edge, as the
+// whole rebuild paints it (the pin the later writer).
+TEST_F(PlaneServices, ALocalRebuildLeavesAPinBeyondItsReachItsContour) {
+  RouterTech *t = router_tech();
+  const double m = contour_margin(1), reach = Yscale_in(1) + 2 * m;  // a 1 micron square's
+  YRECT area = U(0, 0, 1, 1), wire = R(reach - Yscale_in(0.1), 0, reach + Yscale_in(0.1), Yscale_in(1));
+  YRECT pin = R(wire.x2 + t->spacing[1], 0, wire.x2 + t->spacing[1] + Yscale_in(0.4), Yscale_in(1));
+  tile_create(PLANE_REAL, 1, &wire, 3, TD_METAL);
+  tile_create(PLANE_REAL, 1, &pin, 4, TD_PIN);
+  convert_to_contours(nullptr);
+  const double x = pin.x1 + t->half_width[1] / 2, y = Yscale_in(0.5);
+  ASSERT_EQ(static_cast<TILEDATA *>(Ytile_find(ctilesG[1], x, y)->data)->net, 4);
+  convert_single_contour(&area, 1, 0);
+  TILEDATA *d = static_cast<TILEDATA *>(Ytile_find(ctilesG[1], x, y)->data);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->net, 4);
+  EXPECT_TRUE(d->flags & TD_PIN);
+}
+
 // Random disjoint shapes on M1: the contour plane covers exactly the union
 // of every shape grown by its margin, after a full rebuild and after local
 // rebuilds around single changes.

@@ -45,11 +45,13 @@ const char *const kGraphChain =
     "INSTANCE B ROW ( y A ) ( a B ) ( b C ) ( c D )\n"
     "ENDCIRCUIT\n";
 
-// The fixture's model with its cells kept off M1 and M3.
-std::string kept_off_lib() {
+// The fixture's model with its cells kept off M1 and M3: by plain keepouts,
+// which metal may touch, or by wire keepouts, which keep their spacing as
+// a LEF obstruction does.
+std::string kept_off_lib(const std::string &kind = "KEEPOUT") {
   const std::string lib = two_row_channel::kLib, boundary = "BOUNDARY (0 0) (0 4) (20 4) (20 0)\n";
   return std::string(lib).insert(lib.find(boundary) + boundary.size(),
-                                 "KEEPOUT LAYER M1 RECT (0 0) (20 4)\nKEEPOUT LAYER M3 RECT (0 0) (20 4)\n");
+                                 kind + " LAYER M1 RECT (0 0) (20 4)\n" + kind + " LAYER M3 RECT (0 0) (20 4)\n");
 }
 
 class ChannelGraphProgram : public GeneratedDesignProgram {
@@ -209,36 +211,36 @@ void picture_shows_the_routing(const std::string &lefs, const std::string &def) 
 // nets, and KLayout's picture of the channel.  The chain, rows 3 apart,
 // loses its empty band to compaction.  The crossing pairs (whose cycles take
 // doglegs, one drawn as a jog on the pins' layer) over cells kept off M1
-// and M3 fill their channel: each track compaction tries in turn cannot be
-// rerouted and is put back from the undo history, and every net is whole
-// after.  Skipped without KLayout.  The density compaction reports is the
-// least height of the trunks and the cells' reach into the channel, less the
-// rows' reach, in tracks: the chain's trunks fit beside the cells' pins
-// over open M1 (-1, no track is needed); over cells kept off M1 and M3 two
-// tracks are.
+// and M3 by wire keepouts, as the LEF's obstructions keep them, lose band
+// after band until two tracks are left; the next track cannot be rerouted
+// and is put back from the undo history, and every net is whole after (a
+// and c then cross over the lower row on M2 alone, without vias).  Skipped
+// without KLayout.  The density compaction reports is the least height of
+// the trunks and the cells' reach into the channel, less the rows' reach,
+// in tracks: the chain's trunks fit beside the cells' pins over open M1
+// (-1, no track is needed); over the kept-off cells three tracks are.
 TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string lefs = std::string(TEST_DATA_DIR) + "/wirlex/tech3.lef," + dir.file("cells.lef");
   ztest::run({"/bin/mkdir", "-p", dir.file("cv/tcl/translate")});
   ztest::run({"/bin/cp", CONVOX_INIT_TCL, dir.file("cv/tcl/translate/init.tcl")});
-  const std::string lib = two_row_channel::kLib, kept_off = kept_off_lib();
+  const std::string lib = two_row_channel::kLib, kept_off = kept_off_lib("WIRE");
   const std::string lef = kRowLef, end = "END ROW\n";
   const std::string lef_kept_off = std::string(lef).insert(
       lef.find(end), "  OBS\n    LAYER M1 ;\n      RECT 0 0 20 4 ;\n    LAYER M3 ;\n      RECT 0 0 20 4 ;\n  END\n");
   struct Case {
-    const char *ckt, *nets;
+    const char *ckt, *nets, *with_vias;
     std::string lib, lef, tech;
     std::vector<std::string> said;
   };
   const Case cases[] = {
-      {kGraphChain, "a b c", lib, lef, "*row_separation : 3\n",
+      {kGraphChain, "a b c", "a b c", lib, lef, "*row_separation : 3\n",
        {"The density of channel      :-1\n", "ripup and reroute track:1\n", "[compact_channel]:tracks reduced to:",
         "compact <1>"}},
-      {kGraphCycles, "a b c d", kept_off, lef_kept_off, "*row_separation : 3\n",
-       {"The density of channel      :2\n", "ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
-        "Failed to ripup-route track:  2 at level:1\nripup and reroute track:3\n",
-        "Failed to ripup-route track:  3 at level:1\nripup and reroute track:1\n",
-        "Failed to ripup-route track:  1 at level:1\nUnable to route channel without tracks.\n", "compact <0>"}},
+      {kGraphCycles, "a b c d", "b d", kept_off, lef_kept_off, "*row_separation : 3\n",
+       {"The density of channel      :3\n", "ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
+        "[compact_channel]:tracks reduced to:3...\n", "[compact_channel]:tracks reduced to:2...\n",
+        "Failed to ripup-route track:  1 at level:1\nUnable to route channel without tracks.\n", "compact <1>"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ckt);
@@ -264,8 +266,9 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
       EXPECT_EQ(nets.nets[name].pins, 2) << name;
       EXPECT_EQ(nets.nets[name].parts, 1) << name << "\n" << ztest::read_file(def);
       EXPECT_EQ(nets.nets[name].shorts, 0) << name << " " << nets.nets[name].touches;
-      EXPECT_GE(nets.nets[name].vias, 2) << name;
     }
+    std::istringstream trunked(c.with_vias);
+    for (std::string name; trunked >> name;) EXPECT_GE(nets.nets[name].vias, 2) << name;
     judge::Judged rules = judge::rules_judged(both[1]);
     EXPECT_EQ(rules.status, 0) << rules.log;
     EXPECT_EQ(judge::violated(rules), "") << ztest::read_file(def);
@@ -301,25 +304,56 @@ TEST_F(ChannelGraphProgram, TheShrinkKeepsTheRowsShapes) {
   ASSERT_TRUE(std::regex_search(said, m, std::regex("after <obstacles (\\S+ \\S+ \\S+) (\\S+ \\S+ \\S+) ([^>]*)>"))) << said;
   EXPECT_EQ(m[1].str(), m[2].str()) << "the upper row's keepouts against the lower row's";
   EXPECT_NE(m[2].str(), "0.00 0.00 0.00");
-  EXPECT_EQ(m[3].str(), "cut keepouts off the centre lines 0");
+  EXPECT_EQ(m[3].str(), "cut keepouts off the centre lines 0 stale wide-wire records 0");
+}
+
+// The crossing pairs over cells kept off M1 and M3 by plain keepouts lose
+// band after band; the last band removed cannot be rerouted after its
+// removal and is opened again.  Everything it changed is put back: every
+// net connected, no piece a failed reroute left (on the way a victim
+// rerouted elsewhere left its old stub, cut into slivers when the band
+// reopened), and no wide-wire record without its wire.
+TEST_F(ChannelGraphProgram, ABandFailingAfterItsRemovalIsPutBackAsItWas) {
+  design(kept_off_lib(), kGraphCycles, two_row_channel::kPl1, kGraphTech + "*row_separation : 3\n");
+  std::string said = script("load " PASSES_PROBE " Passesprobe\n"
+                            "puts \"code <[catch {icgraph_route -top center -bottom center -nomaze}]>\"\n"
+                            "puts \"compact <[iccompact_channel]>\"\nputs \"open <[probe_unconnected]>\"\n"
+                            "puts \"verify <[icverify]>\"\nputs \"shapes <[probe_channel rowshapes]>\"\n");
+  ASSERT_THAT(said, HasSubstr("code <0>"));
+  EXPECT_THAT(said, HasSubstr("\nShifting top boundary of core from :845000 to 825000\n"
+                              "\nShifting top boundary of core from :825000 to 845000\n"
+                              "Unable to route channel without tracks.\n"));
+  EXPECT_THAT(said, HasSubstr("open <>"));
+  EXPECT_THAT(said, HasSubstr("verify <No design rule violations were detected.>"));
+  EXPECT_THAT(said, HasSubstr(" stale wide-wire records 0>"));
 }
 
 // A pad net routed above the upper row and right of the channel's columns
 // is ripped up in each of those areas, not only in the first it is found in
-// (on the left, where it has nothing).
+// (on the left, where it has nothing); the pseudo pins put at the channel's
+// ends for pad pins take it away the same way where it leaves the rows'
+// columns.
 TEST_F(ChannelGraphProgram, APadNetIsRippedUpInEveryAreaItReaches) {
-  std::string lib = two_row_channel::kLib;
-  lib.insert(lib.find("ENDLIBRARY"), "MODEL PD TYPE PAD\nVERSION v0\nBOUNDARY (0 0) (0 2) (2 2) (2 0)\n"
-                                     "PIN P I\n  PORT P RECT (0.9 0.9) (1.1 1.1) LAYER M2\nENDVERSION\nENDMODEL\n");
-  design(lib,
-         "CIRCUIT d\nINSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
-         "INSTANCE B ROW ( a A ) ( b B ) ( c C ) ( e D )\nINSTANCE P PD ( d P )\nENDCIRCUIT\n",
-         std::string(two_row_channel::kPl1) + "P 17 20 19 22 0 0\n");
-  std::string said = script("puts \"route <[icroutenet d]>\"\nputs \"pads <[probe_channel padripup 0 16]>\"\n");
-  ASSERT_THAT(said, HasSubstr("route <1>"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(said, m, std::regex("pads <before 0 ([1-9][0-9]*) 0 ([1-9][0-9]*) after ([^>]*)>"))) << said;
-  EXPECT_EQ(m[3].str(), "0 0 0 0") << said;
+  struct Case {
+    const char *probe, *before;
+  };
+  for (const Case &c : {Case{"padripup 0 16", "before 0 [1-9][0-9]* 0 [1-9][0-9]*"},
+                        Case{"pseudopins 0 20", "before 0 0 0 [1-9][0-9]*"}}) {
+    SCOPED_TRACE(c.probe);
+    std::string lib = two_row_channel::kLib;
+    lib.insert(lib.find("ENDLIBRARY"), "MODEL PD TYPE PAD\nVERSION v0\nBOUNDARY (0 0) (0 2) (2 2) (2 0)\n"
+                                       "PIN P I\n  PORT P RECT (0.9 0.9) (1.1 1.1) LAYER M2\nENDVERSION\nENDMODEL\n");
+    design(lib,
+           "CIRCUIT d\nINSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
+           "INSTANCE B ROW ( a A ) ( b B ) ( c C ) ( e D )\nINSTANCE P PD ( d P )\nENDCIRCUIT\n",
+           std::string(two_row_channel::kPl1) + "P 17 20 19 22 0 0\n");
+    std::string said = script(std::string("puts \"route <[icroutenet d]>\"\nputs \"pads <[probe_channel ") + c.probe +
+                              "]>\"\n");
+    ASSERT_THAT(said, HasSubstr("route <1>"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(said, m, std::regex(std::string("pads <") + c.before + " after ([^>]*)>"))) << said;
+    EXPECT_EQ(m[1].str(), "0 0 0 0") << said;
+  }
 }
 
 // The faults of the channel's routing stage, built soundly.

@@ -34,8 +34,10 @@ class Switchbox : public ::testing::Test {
 // A box's pins are points; the metal of the cells' pins inside it stays
 // there, under the box's piece of the pin's net, for the other nets to keep
 // clear of, under the keep-in frame along its sides too (a keep-in asks no
-// spacing).  (Runs before the next test: the box keeps the design's shapes
-// as the first switchbox found them.)
+// spacing), and so does another net's metal outside the box within the
+// spacing it asks of the box's side; the box's own nets' metal outside it,
+// and metal farther out, stay keep-in.  (Runs before the next test: the box
+// keeps the design's shapes as the first switchbox found them.)
 TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
   YINST *u1 = Ystructure_inst_find("u1");
   ASSERT_NE(u1, nullptr);
@@ -45,23 +47,28 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
   for (int i = 1; i <= numnetsG; i++)
     if (std::string(netarrayG[i]->name) == "a") (a1 ? a2 : a1) = i;
   ASSERT_NE(a2, 0);
-  const int b = SAtime_net_index("b"), layer = rpin(u1->pins)->tiles[1].data->layer;
-  // u1 routes a:1 and b; a shape of a:2 (the other piece of a), one of b and
-  // one of d (which u1 does not route) inside u1, clear of its pins.
+  const int b = SAtime_net_index("b"), d = SAtime_net_index("d"), layer = rpin(u1->pins)->tiles[1].data->layer;
+  // u1 (0 0) (2 4) routes a:1 and b; a shape of a:2 (the other piece of a),
+  // one of b and one of d (which u1 does not route) inside u1, clear of its
+  // pins; beyond its left side M1 asks 0.2 and a 1.2 wide M2 shape 0.5.
   struct Case {
-    int net, want;
+    int layer, net, want;
     YRECT shape;
-  } cases[] = {{a2, a1, {U(0.9), U(2.0), U(1.1), U(2.3)}},
-               {b, b, {U(0.9), U(2.5), U(1.1), U(2.8)}},
-               {SAtime_net_index("d"), SAtime_net_index("d"), {U(0.9), U(3.0), U(1.1), U(3.3)}},
-               {SAtime_net_index("d"), SAtime_net_index("d"), {U(0.0), U(3.0), U(0.1), U(3.3)}}};
-  for (Case &c : cases) tile_create(PLANE_REAL, layer, &c.shape, c.net, TD_PIN);
+  } cases[] = {{layer, a2, a1, {U(0.9), U(2.0), U(1.1), U(2.3)}},
+               {layer, b, b, {U(0.9), U(2.5), U(1.1), U(2.8)}},
+               {layer, d, d, {U(0.9), U(3.0), U(1.1), U(3.3)}},
+               {layer, d, d, {U(0.0), U(3.0), U(0.1), U(3.3)}},
+               {layer, d, d, {U(-0.15), U(3.0), U(-0.05), U(3.3)}},
+               {layer, b, 0, {U(-0.15), U(2.5), U(-0.05), U(2.8)}},
+               {2, d, d, {U(-1.5), U(1.0), U(-0.3), U(2.2)}},
+               {2, d, 0, {U(-1.5), U(-1.8), U(-0.3), U(-0.6)}}};
+  for (Case &c : cases) tile_create(PLANE_REAL, c.layer, &c.shape, c.net, TD_PIN);
   switchbox_init();
   ASSERT_EQ(switchbox_prep(u1), 0);
   for (const Case &c : cases) {
-    TILEDATA *d = at(layer, (c.shape.x1 + c.shape.x2) / 2, (c.shape.y1 + c.shape.y2) / 2);
-    ASSERT_NE(d, nullptr) << c.net;
-    EXPECT_EQ(d->net, c.want) << c.net;
+    TILEDATA *at_middle = at(c.layer, (c.shape.x1 + c.shape.x2) / 2, (c.shape.y1 + c.shape.y2) / 2);
+    ASSERT_NE(at_middle, nullptr) << c.net << " " << c.shape.x1;
+    EXPECT_EQ(at_middle->net, c.want) << c.net << " " << c.shape.x1;
   }
   switchbox_save(u1);
   u1->model->type = saved_type;

@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "driver.h"
+#include "fhunlap.h"
 #include "graphics.h"
 #include "groute.h"
 #include "model.h"
 #include "regions.h"
 #include "ygraph.h"
+#include "ymalloc.h"
+#include "ynetlist.h"
 #include "yrbtree.h"
 #include "yrow.h"
 #include "rules.h"
@@ -160,6 +163,25 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   regionsG = nullptr;
   num_regsG = 0;
   Tcl_SetObjResult(interp, Tcl_NewStringObj(positions.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_feed_slide <x>: a cell of row 1's feed model added with its centre
+// at x (user units) and its feed pin given to net 1, then the cells whose
+// feeds lie on obstacles moved off them; "name x" per cell of the row in
+// order, x its centre in user units.
+int feed_slide_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  YMODEL *feed = argc == 2 && numRowsG >= 1 ? find_feed(1) : nullptr;
+  if (!feed) return TCL_ERROR;
+  FHunlap_free_info(FHunlap_build_row_trees(0));
+  YINST *inst = add_extra_feed("f1", feed, 1, static_cast<int>(Yscale_in(std::atof(argv[1]))));
+  auto *pin = YCALLOC(1, PGPIN);
+  pin->mpin = feed->pins, pin->net = 1, pin->inst = inst, pin->row = 1;
+  Ynetlist_add_to_inst(pin);
+  move_feed_cells_off_prerouting();
+  std::string out;
+  for (YINST *c : FHunlap_row_cells(row_treesG[1])) out += std::string(c->name) + " " + user_units(c->x) + "\n";
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
   return TCL_OK;
 }
 
@@ -612,6 +634,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_member_rows", member_rows_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_feed_slide", feed_slide_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_index", index_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);

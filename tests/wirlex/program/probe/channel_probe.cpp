@@ -19,7 +19,9 @@
 #include "driver.h"
 #include "input.h"
 #include "keepin.h"
+#include "pins.h"
 #include "planes.h"
+#include "yquad.h"
 #include "yscale.h"
 
 namespace {
@@ -259,10 +261,11 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     answer(interp, std::to_string(n));
     return TCL_OK;
   }
-  if (what == "padripup" && argc == 4) {
+  if ((what == "padripup" || what == "pseudopins") && argc == 4) {
     // The pad nets ripped up around a track spanning the columns x1 x2
     // (user units): each net's routed tiles left of the track, right of
-    // it, below the lower row and above the upper row, before and after.
+    // it, below the lower row and above the upper row, before and after;
+    // with "pseudopins" after the pseudo pins of the pad pins are made.
     YRECT t{}, b{};
     top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
     bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
@@ -280,7 +283,10 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
       return out;
     };
     std::string out = "before" + counts();
-    ripup_pad_nets({x1, b.y2, x2, t.y1});
+    if (what == "padripup")
+      ripup_pad_nets({x1, b.y2, x2, t.y1});
+    else
+      add_pseudo_pins();
     answer(interp, out + " after" + counts());
     return TCL_OK;
   }
@@ -302,9 +308,9 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   }
   if (what == "rowshapes") {
     // What the rows hold besides routing: the area of the obstacles over
-    // each row (the upper first) per routing layer (user units), and the
-    // number of the cut layers' keepouts whose middle is off both rows'
-    // centre lines.
+    // each row (the upper first) per routing layer (user units), the number
+    // of the cut layers' keepouts whose middle is off both rows' centre
+    // lines, and of the wide-wire records that no wire of their net holds.
     YRECT rows[2]{};
     top_row_position(&rows[0].x1, &rows[0].y1, &rows[0].x2, &rows[0].y2);
     bot_row_position(&rows[1].x1, &rows[1].y1, &rows[1].x2, &rows[1].y2);
@@ -331,7 +337,23 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
       off += std::fabs(mid - (rows[0].y1 + rows[0].y2) / 2) > kChannelEqual &&
              std::fabs(mid - (rows[1].y1 + rows[1].y2) / 2) > kChannelEqual;
     }
-    answer(interp, out + " cut keepouts off the centre lines " + std::to_string(off));
+    // Wide-wire records whose rectangle holds no tile of their net: left
+    // behind where a wire was before it moved.
+    int stale = 0;
+    for (int L = 1; fatG && fatG->wires && L <= router_tech()->nrouting; L++) {
+      YRECT all{-kChannelFar, -kChannelFar, kChannelFar, kChannelFar};
+      for (void *v = fatG->wires[L] ? Yquadrect_enumerate(fatG->wires[L], &all, 1) : nullptr; v;
+           v = Yquadrect_enumerate(fatG->wires[L], &all, 0)) {
+        auto *e = static_cast<FatEntry *>(v);
+        YRECT r = e->rect;
+        bool held = false;
+        for (YTILE *x = Ytile_enumerate(rtilesG[L], &r, nullptr); x && !held; x = Ytile_enumerate(rtilesG[L], &r, x))
+          held = x->data && static_cast<TILEDATA *>(x->data)->net == e->data->net;
+        stale += !held;
+      }
+    }
+    answer(interp, out + " cut keepouts off the centre lines " + std::to_string(off) + " stale wide-wire records " +
+                       std::to_string(stale));
     return TCL_OK;
   }
   if (what == "rowgap") {
