@@ -80,7 +80,7 @@ int meeting_middle(const RSEG *a, const RSEG *b, int layer) {
 // order and its net: while one crossing's coordinate is sought nothing
 // moves, so the sides asked about are indexed once for the search.
 struct PLACED {
-  int pos, order, net, middle;
+  int pos, order, net;
 };
 std::map<std::tuple<int, int, int>, std::vector<PLACED>> side_indexG;
 
@@ -92,7 +92,7 @@ const std::vector<PLACED> &side_index(const std::vector<RDETAIL> &list, int regi
   for (const RDETAIL &o : list) {
     if (!(o.flags & side_flag(side))) continue;
     for (const RCROSSING &c : o.crossings)
-      if (c.side == side && c.placed) placed.push_back({c.pos, order++, o.net, c.middle});
+      if (c.side == side && c.placed) placed.push_back({c.pos, order++, o.net});
   }
   std::sort(placed.begin(), placed.end(), [](const PLACED &a, const PLACED &b) { return a.pos < b.pos; });
   return placed;
@@ -309,19 +309,18 @@ int own_end_near(int net, int pos, int region, int layer, int side) {
   return pos;
 }
 
-// The coordinates strictly between the other nets' placed crossings on
-// the side in region and on the facing side in next whose routes run below
-// and above the net's there (its middle; at equal middles, below and above
-// pos): a crossing kept there stays in the order of the route coordinates
-// it serves, and the routes need not cross in the box.
-std::pair<int, int> order_window(int net, int pos, int middle, int region, int next, int layer, int side) {
+// The coordinates strictly between the other nets' placed crossings
+// nearest pos below and above it on the side in region and on the facing
+// side in next: a crossing kept there stays in the order of the route
+// coordinates it serves, and the routes need not cross in the box.
+std::pair<int, int> order_window(int net, int pos, int region, int next, int layer, int side) {
   int below = std::numeric_limits<int>::min(), above = std::numeric_limits<int>::max();
   for (auto [r, on] : {std::pair{region, side}, std::pair{next, other_side(side)}})
     if (const std::vector<RDETAIL> *list = region_details(r, layer))
       for (const PLACED &t : side_index(*list, r, layer, on)) {
         if (t.net == net) continue;
-        if (t.middle < middle || (t.middle == middle && t.pos < pos)) below = std::max(below, t.pos + 1);
-        if (t.middle > middle || (t.middle == middle && t.pos > pos)) above = std::min(above, t.pos - 1);
+        if (t.pos < pos) below = std::max(below, t.pos + 1);
+        if (t.pos > pos) above = std::min(above, t.pos - 1);
       }
   return {below, above};
 }
@@ -338,7 +337,7 @@ std::pair<int, int> order_window(int net, int pos, int middle, int region, int n
 // coordinate that passes no other net's crossing on the way from pos;
 // where the side has no such room left, free of the other crossings at
 // least.
-std::optional<int> cross_position(int net, int pos, int middle, int region, int next, int layer, int side) {
+std::optional<int> cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
   pos = own_end_near(net, pos, region, layer, side);
   pos = own_end_near(net, pos, next, layer, facing);
@@ -346,7 +345,7 @@ std::optional<int> cross_position(int net, int pos, int middle, int region, int 
   shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));
   const INDEXED_SEARCH indexed;
-  const auto [below, above] = order_window(net, pos, middle, region, next, layer, side);
+  const auto [below, above] = order_window(net, pos, region, next, layer, side);
   for (int level = 0; level < 8; level++) {
     const bool shapes = level < 4, ordered = level % 4 < 2, no_necks = level % 2 == 0;
     const int from_lo = ordered ? std::max(lo, below) : lo, to_hi = ordered ? std::min(hi, above) : hi;
@@ -435,10 +434,10 @@ std::vector<int> side_layers(int layer) {
 // its direction that has, else in the margins of a layer the global route
 // sends more nets through than the side has tracks; none where even that
 // finds no room: never on another net's crossing.
-std::optional<std::pair<int, int>> crossing_spot(int net, int pos, int middle, int region, int next, int layer, int side) {
+std::optional<std::pair<int, int>> crossing_spot(int net, int pos, int region, int next, int layer, int side) {
   const std::vector<int> layers = side_layers(layer);
   for (int l : layers)
-    if (std::optional<int> v = cross_position(net, pos, middle, region, next, l, side)) return std::pair{l, *v};
+    if (std::optional<int> v = cross_position(net, pos, region, next, l, side)) return std::pair{l, *v};
   for (int l : layers)
     if (std::optional<int> v = margin_position(net, pos, region, next, l, side, l == layer)) return std::pair{l, *v};
   return std::nullopt;
@@ -537,7 +536,7 @@ void carry(int region, int layer, RDETAIL *e, int k, int pos) {
     RCROSSING *p = partner_of(c, layer, &f);
     if (c.placed || !p) continue;
     const int side = c.side;
-    const std::optional<std::pair<int, int>> spot = crossing_spot(t.e->net, t.pos, c.middle, t.region, c.region, layer, side);
+    const std::optional<std::pair<int, int>> spot = crossing_spot(t.e->net, t.pos, t.region, c.region, layer, side);
     const int v = spot ? spot->second : t.pos;
     c.pos = p->pos = v;
     c.placed = p->placed = true;
