@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -308,6 +309,22 @@ int own_end_near(int net, int pos, int region, int layer, int side) {
   return pos;
 }
 
+// The coordinates strictly between the other nets' placed crossings
+// nearest pos below and above it on the side in region and on the facing
+// side in next: a crossing kept there stays in the order of the route
+// coordinates it serves, and the routes need not cross in the box.
+std::pair<int, int> order_window(int net, int pos, int region, int next, int layer, int side) {
+  int below = std::numeric_limits<int>::min(), above = std::numeric_limits<int>::max();
+  for (auto [r, on] : {std::pair{region, side}, std::pair{next, other_side(side)}})
+    if (const std::vector<RDETAIL> *list = region_details(r, layer))
+      for (const PLACED &t : side_index(*list, r, layer, on)) {
+        if (t.net == net) continue;
+        if (t.pos < pos) below = std::max(below, t.pos + 1);
+        if (t.pos > pos) above = std::min(above, t.pos - 1);
+      }
+  return {below, above};
+}
+
 // The coordinate at which the net crosses from region into next: free on
 // the side in region and on the facing side in next, pos itself where both
 // sides have a track to spare, else the free track nearest pos of the span
@@ -316,8 +333,10 @@ int own_end_near(int net, int pos, int region, int layer, int side) {
 // by less than a wire's width leaves the wire a neck where it turns, so
 // such a coordinate is taken only where no track further off is free.
 // Tracks keep the other crossings a pitch apart, so that the side holds as
-// many as it has tracks.  Free of the cells' shapes comes first; where the
-// side has no such room left, free of the other crossings at least.
+// many as it has tracks.  Free of the cells' shapes comes first, then a
+// coordinate that passes no other net's crossing on the way from pos;
+// where the side has no such room left, free of the other crossings at
+// least.
 std::optional<int> cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
   pos = own_end_near(net, pos, region, layer, side);
@@ -326,9 +345,12 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
   shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));
   const INDEXED_SEARCH indexed;
-  for (int level = 0; level < 4; level++) {
-    const bool shapes = level < 2, no_necks = level % 2 == 0;
+  const auto [below, above] = order_window(net, pos, region, next, layer, side);
+  for (int level = 0; level < 8; level++) {
+    const bool shapes = level < 4, ordered = level % 4 < 2, no_necks = level % 2 == 0;
+    const int from_lo = ordered ? std::max(lo, below) : lo, to_hi = ordered ? std::min(hi, above) : hi;
     auto fits = [&](int c) {
+      if (c < from_lo || c > to_hi) return false;
       if (no_necks && c != pos && std::abs(c - pos) < width_of(layer)) return false;
       return free_at(net, c, region, layer, side, shapes) && free_at(net, c, next, layer, facing, shapes);
     };
@@ -337,7 +359,7 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
       off_tracksG[{next, layer, facing}]++;
       return pos;
     }
-    if (lo > hi) continue;
+    if (from_lo > to_hi) continue;
     const int tracks = static_cast<int>((hi - lo) / p) + 1;
     const int near = std::clamp(static_cast<int>(std::lround((pos - lo) / p)), 0, tracks - 1);
     for (int d = 0; near - d >= 0 || near + d < tracks; d++) {
@@ -357,13 +379,13 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
         c = step < 0 ? std::min(c - 1, static_cast<int>(std::floor(low)) + 1)
                      : std::max(c + 1, static_cast<int>(std::ceil(high)) - 1);
       }
-      return step < 0 ? lo - 1 : hi + 1;
+      return step < 0 ? from_lo - 1 : to_hi + 1;
     };
-    const int from = std::clamp(pos, lo, hi);
-    const int down = first_free(from, -1, lo);
-    const int up = first_free(from, 1, down >= lo ? std::min(hi, 2 * from - down - 1) : hi);
-    if (up <= hi && up >= from) return up;
-    if (down >= lo) return down;
+    const int from = std::clamp(pos, from_lo, to_hi);
+    const int down = first_free(from, -1, from_lo);
+    const int up = first_free(from, 1, down >= from_lo ? std::min(to_hi, 2 * from - down - 1) : to_hi);
+    if (up <= to_hi && up >= from) return up;
+    if (down >= from_lo) return down;
   }
   return std::nullopt;
 }

@@ -355,6 +355,36 @@ TEST_F(PlarrowHandoff, ARouteCrossingAFlatChannelAtAnotherColumnCrossesAtItsFarE
   EXPECT_THAT(c.out, Not(HasSubstr("net n cut"))) << c.out;
 }
 
+// Two abutting rows filled by their cells: nets n and m run from their M1
+// pins straight up from row 1 into row 2 on M2, n at x 1.35, m at 1.45,
+// nearer than the separation (M2's tracks 0.3, 0.9, 1.5, 2.1).  n crosses
+// at its column; m moves off n to the free track on its own side, 2.1, not
+// to 0.9 beyond n, so that the two routes need not cross in a box.
+TEST_F(PlarrowHandoff, ACrossingMovedOffAnotherKeepsTheOrderOfTheirRoutes) {
+  std::string models = file("chip.lib");
+  models.insert(models.rfind("ENDLIBRARY"),
+                "MODEL L TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1.4 4) (1.4 0)\n"
+                "PIN A I\n  PORT A RECT (1.25 1) (1.45 1.4) LAYER M1\nENDVERSION\nENDMODEL\n"
+                "MODEL R TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1 4) (1 0)\n"
+                "PIN B I\n  PORT B RECT (0 2) (0.1 2.4) LAYER M1\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", models);
+  std::string par = file("chip.par");
+  par.replace(par.find("TOLK*pin_layers : M2"), 20, "TOLK*pin_layers : M1");
+  write("chip.par", par);
+  auto r = cut("CIRCUIT chip\nINSTANCE u1 L ( n A )\nINSTANCE u2 R ( m B )\nINSTANCE u3 L ( n A )\n"
+               "INSTANCE u4 R ( m B )\nENDCIRCUIT\n",
+               "ROWS 2\nROW 0 0 2.4 4\nROW 0 4 2.4 8\nENDROWS\nCORE 0 0 2.4 8\n",
+               "u1 L v0 0 0 1.4 4 0 1\nu2 R v0 1.4 0 2.4 4 0 1\nu3 L v0 0 4 1.4 8 0 2\nu4 R v0 1.4 4 2.4 8 0 2\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string lib = file("groute/cut/zorvex.lib");
+  const std::string s2 = lib.substr(lib.find("MODEL SBOX:R2"));
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (n:2 top:1) (m:2 top:2) (n:2 P1) (m:2 P3)\n")) << r.out;
+  const std::string box = s2.substr(0, s2.find("ENDMODEL"));
+  for (const char *pin : {"     PORT top:1 \n      BOUNDARY (0.05000 1.79998) (0.25000 1.99998) LAYER M2\n",
+                          "     PORT top:2 \n      BOUNDARY (0.80000 1.79998) (1 1.99998) LAYER M2\n"})
+    EXPECT_THAT(box, HasSubstr(pin)) << box;
+}
+
 // A virtual region's cell covers its virtual area and stands at the area's
 // centre, so that the row pins given relative to that centre land on their
 // ports.  The lower row is 6 high: the area is channel 3 (y 6..8) with the
