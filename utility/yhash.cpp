@@ -105,7 +105,9 @@ long bucket_of(YHASH *t, const void *key, uint32_t *h) {
     return reduce(t, *h);
   }
   *h = 0;
-  return (long)((unsigned long)t->hashfunc(t, key) % (unsigned long)t->size);
+  // A power-of-two count reduces by its mask, without a division.
+  const unsigned long v = (unsigned long)t->hashfunc(t, key), n = (unsigned long)t->size;
+  return (long)((n & (n - 1)) == 0 ? v & (n - 1) : v % n);
 }
 
 bool keys_equal(const YHASH *t, const YHASHENTRY *e, const void *key, uint32_t h) {

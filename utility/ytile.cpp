@@ -673,6 +673,9 @@ void Ytile_each_in_memory(YTILEPLANE *plane, const YRECT *area, int solid_only, 
   YRECT a;
   if (!clip_area(plane, area, &a)) return;
   YTILEWORK *w = plane->work;
+  // Every tile inside the plane meets an area that covers it all, and its
+  // neighbours need not be read to tell.
+  const bool whole = a.x1 <= -kEdge && a.y1 <= -kEdge && a.x2 >= kEdge && a.y2 >= kEdge;
   for (size_t b = 0; b < w->next_block; b++) {
     YTILE *t = w->blocks[b].first;
     // The block in use ends at the next fresh tile; the first block
@@ -687,7 +690,7 @@ void Ytile_each_in_memory(YTILEPLANE *plane, const YRECT *area, int solid_only, 
         __builtin_prefetch(ahead->data);
       }
       if (t->mark & kDead || is_boundary(t) || (solid_only && !t->data)) continue;
-      if (t->x < a.x2 && t->y < a.y2 && RIGHT(t) > a.x1 && TOP(t) > a.y1) visit(t, user);
+      if (whole || (t->x < a.x2 && t->y < a.y2 && RIGHT(t) > a.x1 && TOP(t) > a.y1)) visit(t, user);
     }
   }
 }

@@ -284,6 +284,31 @@ TEST(YhashFind, CallerCompareAndHash) {
   Yhash_free(t, nullptr, free);
 }
 
+// A caller hash is reduced modulo the bucket count, a power of two by its
+// mask: every entry sits in the bucket of its unsigned hash's remainder,
+// negative hashes and high bits included, before and after growth.
+TEST(YhashFind, CallerHashReducedModuloBothBucketRules) {
+  auto hash = [](YHASH *, const void *key) -> long {
+    long k = unword(key);
+    return (k % 3 ? -1 : 1) * (k * 0x10000000001L + 7);
+  };
+  for (int flags : {int(YHASH_UNIQUE), YHASH_UNIQUE | YHASH_POW2}) {
+    YHASH *t = Yhash_init_with_parms(YHASH_CMP_EQUAL, hash, 10, 1, 2.0, flags);
+    for (long k = 1; k <= 300; k++) Yhash_insert(t, word(k), word(k + 1000));
+    const unsigned long n = (unsigned long)Yhash_get_buckets(t);
+    EXPECT_EQ((n & (n - 1)) == 0, (flags & YHASH_POW2) != 0);
+    for (long k = 1; k <= 300; k++) {
+      EXPECT_EQ(unword(Yhash_find(t, word(k))), k + 1000);
+      const unsigned long b = (unsigned long)hash(t, word(k)) % n;
+      bool there = false;
+      for (YHASHENTRY *e = t->buckets[b]; e; e = e->next) there = there || e->key == word(k);
+      EXPECT_TRUE(there) << "key " << k;
+    }
+    EXPECT_EQ(Yhash_find(t, word(301)), nullptr);
+    Yhash_free(t, nullptr, nullptr);
+  }
+}
+
 // ---------------------------------------------------------------- enumeration
 
 TEST(YhashEnumerate, CursorRules) {

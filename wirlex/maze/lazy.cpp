@@ -66,6 +66,14 @@ template <class Survives>
 void mark_verdict(RouterVia *via, YRECT area, int value, Survives survives) {
   if (!proper(area)) return;
   YTILEPLANE *verdict = verdict_plane(via), *scratch = scratch_plane(via);
+  // Most often nothing under the area survives: then it is painted whole.
+  bool any = false;
+  for (YTILE *k = Ytile_enumerate(verdict, &area, nullptr); k && !any; k = Ytile_enumerate(verdict, &area, k))
+    any = k->data && survives(verdict_of(k));
+  if (!any) {
+    Ytile_add(verdict, &area, verdict_word(value));
+    return;
+  }
   Ytile_empty(scratch);
   Ytile_add(scratch, &area, verdict_word(value));
   for (YTILE *k = Ytile_enumerate(verdict, &area, nullptr); k; k = Ytile_enumerate(verdict, &area, k)) {

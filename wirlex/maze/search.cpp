@@ -62,7 +62,7 @@ long tile_address_hash(YHASH *, const void *key) {
 }
 
 YHASH *tile_table(long buckets) {
-  return Yhash_init_with_parms(YHASH_CMP_EQUAL, tile_address_hash, buckets, 4, 2.0, YHASH_UNIQUE);
+  return Yhash_init_with_parms(YHASH_CMP_EQUAL, tile_address_hash, buckets, 1, 2.0, YHASH_UNIQUE | YHASH_POW2);
 }
 
 // Frees every node of the visited table, ring by ring, and the table.

@@ -566,24 +566,25 @@ void block_via_rules(const YRECT &b, const RouterVia *via, ViaCentres &c) {
   SpacingRule *rules = list_of(t->samenet_rules, via->cut);
   struct Cut {
     YRECT rect;
+    SpacingRule *rule;
     bool give_back;
   };
-  std::vector<std::pair<SpacingRule *, std::vector<Cut>>> found;
+  // Every rule's cuts, rule by rule; kept with its room from placement to placement.
+  static std::vector<Cut> cuts;
+  cuts.clear();
   for (SpacingRule *r = rules; r; r = r->next) {
     if (r->top_of_stack_only || r->other < 1 || r->other > t->nlayers) continue;
     const bool stacking = r->stack && r->other != via->cut;
-    std::vector<Cut> cuts;
+    const size_t from = cuts.size();
     for_tiles(route_plane(r->other), swept(b, cr, r->values[0], r->values[1]),
-              [&](YTILE *, TILEDATA *, const YRECT &tr) { cuts.push_back({tr, stacking}); });
-    for (Cut &cut : cuts)
-      if (cut.give_back) cut.give_back = c.on_y.holds(centre_of(cut.rect, eps));
-    found.emplace_back(r, std::move(cuts));
+              [&](YTILE *, TILEDATA *, const YRECT &tr) { cuts.push_back({tr, r, stacking}); });
+    for (size_t k = from; k < cuts.size(); k++)
+      if (cuts[k].give_back) cuts[k].give_back = c.on_y.holds(centre_of(cuts[k].rect, eps));
   }
-  for (auto &[r, cuts] : found)
-    for (const Cut &cut : cuts) {
-      c.block(c.y, centres_near(cut.rect, cr, r->values[0] - eps, r->values[1] - eps));
-      if (cut.give_back) c.on_y.add(centre_of(cut.rect, eps));
-    }
+  for (const Cut &cut : cuts) {
+    c.block(c.y, centres_near(cut.rect, cr, cut.rule->values[0] - eps, cut.rule->values[1] - eps));
+    if (cut.give_back) c.on_y.add(centre_of(cut.rect, eps));
+  }
 }
 
 // Obstacles of a cut layer that keeps them out: the via's cut may not overlap them.

@@ -670,23 +670,21 @@ void restore_fixed_contours(const std::vector<LayerArea> &areas, int net) {
   // then), unless the net being routed has widths of its own.
   const bool own = own_width_net(routing_netG);
   // An area met again later finds the same shapes there: only its last
-  // time counts.
-  struct Same {
-    size_t operator()(const LayerArea *a) const {
-      size_t h = std::hash<int>()(a->layer);
-      for (double v : {a->area.x1, a->area.y1, a->area.x2, a->area.y2}) h = h * 1000003u ^ std::hash<double>()(v);
-      return h;
-    }
-    bool operator()(const LayerArea *a, const LayerArea *b) const {
-      return a->layer == b->layer && a->area.x1 == b->area.x1 && a->area.y1 == b->area.y1 && a->area.x2 == b->area.x2 &&
-             a->area.y2 == b->area.y2;
-    }
+  // time counts.  Equal areas lie together once sorted, the last of them
+  // at the end of its run.
+  std::vector<size_t> sorted(areas.size());
+  for (size_t i = 0; i < sorted.size(); i++) sorted[i] = i;
+  auto key = [&](size_t i) {
+    const LayerArea &a = areas[i];
+    return std::tie(a.layer, a.area.x1, a.area.y1, a.area.x2, a.area.y2);
   };
-  std::unordered_map<const LayerArea *, const LayerArea *, Same, Same> last_of;
-  last_of.reserve(areas.size());
-  for (const LayerArea &a : areas) last_of.insert_or_assign(&a, &a);
-  for (const LayerArea &a : areas) {
-    if (a.layer < 1 || a.layer > t->nrouting || last_of.find(&a)->second != &a) continue;
+  std::sort(sorted.begin(), sorted.end(), [&](size_t i, size_t j) { return key(i) < key(j) || (key(i) == key(j) && i < j); });
+  std::vector<char> last(areas.size(), 0);
+  for (size_t k = 0; k < sorted.size(); k++)
+    if (k + 1 == sorted.size() || key(sorted[k]) != key(sorted[k + 1])) last[sorted[k]] = 1;
+  for (size_t i = 0; i < areas.size(); i++) {
+    const LayerArea &a = areas[i];
+    if (a.layer < 1 || a.layer > t->nrouting || !last[i]) continue;
     const size_t l = static_cast<size_t>(a.layer);
     const double reach = l < shape_reachG.size() && !own ? shape_reachG[l] + t->eps : contour_margin(a.layer);
     YTILEPLANE *p = rtilesG[a.layer];

@@ -57,16 +57,21 @@ void save_tile(int n, const YRECT &rect, TILEDATA *data) {
 }
 
 // Deletes the matching tiles overlapping the area, whole tiles, restarting
-// the walk after each deletion.  After `batch_after` deletions (0: never)
-// the remaining matches are collected in one walk (at most `limit` of them,
-// 0: no limit) and deleted by their centre points; a full batch resumes
-// the one-by-one loop.
+// the walk after each deletion.  After `batch_after` deletions (0: never,
+// kAtOnce: from the start) the remaining matches are collected in one walk
+// (at most `limit` of them, 0: no limit) and deleted by their centre points;
+// a full batch resumes the one-by-one loop.  A whole tile deleted leaves
+// every other tile as it was, so the matches are the same either way.
+constexpr int kAtOnce = -1;
 void delete_matching(YTILEPLANE *plane, YRECT *area, const TilePredicate &accept, int batch_after, int limit) {
   for (int count = 0;;) {
-    YTILE *t = first_match(plane, area, accept);
-    if (!t) return;
-    Ytile_delete(plane, t);
-    if (!batch_after || ++count < batch_after) continue;
+    YTILE *t;
+    if (batch_after != kAtOnce) {
+      t = first_match(plane, area, accept);
+      if (!t) return;
+      Ytile_delete(plane, t);
+      if (!batch_after || ++count < batch_after) continue;
+    }
     int n = 0;
     YRECT r;
     for (t = Ytile_enumerate(plane, area, nullptr); t && !(limit && n >= limit); t = Ytile_enumerate(plane, area, t))
@@ -408,7 +413,7 @@ void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net) {
   delete_matching(
       plane, rect,
       [mask, net](TILEDATA *d) { return (net == 0 || d->net == net) && ((d->flags & TD_ROUTING) || (d->flags & mask)); },
-      3, 0);
+      kAtOnce, 0);
 }
 
 int epstile_create(int kind, int layer, YRECT *rect, int net, int flags) {

@@ -1,5 +1,6 @@
 // The router's plane sets and the interned tile data records.
 #include <algorithm>
+#include <cstdint>
 
 #include "planes.h"
 #include "rules.h"
@@ -86,11 +87,18 @@ void initialize_tile_database() {
 TILEDATA *tiledata(int flags, int layer, int net) {
   if (!internG) make_intern_table(1000);
   TILEDATA key = {net, static_cast<unsigned short>(flags), static_cast<unsigned short>(layer)};
-  if (auto *found = static_cast<TILEDATA *>(Yhash_find(internG, &key))) return found;
+  // Every paint asks for its record, and a run of paints asks for the same
+  // few: the records found last are kept by their key's hash, before the
+  // table (a record, once made, is never freed or changed).
+  static TILEDATA *recentS[256];
+  const uint64_t mixed = (uint64_t(uint32_t(net)) << 32 | uint64_t(key.flags) << 16 | key.layer) * 0x9E3779B97F4A7C15ull;
+  TILEDATA *&recent = recentS[mixed >> 56];
+  if (recent && recent->net == key.net && recent->flags == key.flags && recent->layer == key.layer) return recent;
+  if (auto *found = static_cast<TILEDATA *>(Yhash_find(internG, &key))) return recent = found;
   auto *d = static_cast<TILEDATA *>(Ymalloc_blk(intern_poolG, sizeof(TILEDATA)));
   *d = key;
   Yhash_insert(internG, d, d);
-  return d;
+  return recent = d;
 }
 
 YHASH *tiledata_table() { return internG; }

@@ -101,6 +101,25 @@ TEST_F(Tiles, InterningHashReachesEveryBucket) {
   EXPECT_EQ(used, buckets);
 }
 
+// Records asked for in turn, many more than are kept as found last, each
+// come back as the one record of their triple.
+TEST_F(Tiles, TriplesAskedInTurnKeepTheirRecords) {
+  std::vector<TILEDATA *> first;
+  for (int pass = 0; pass < 2; pass++)
+    for (int net = 0; net < 200; net++)
+      for (int layer = 1; layer <= 3; layer++)
+        for (int flags : {0x10, 0x4010}) {
+          TILEDATA *d = tiledata(flags, layer, net);
+          ASSERT_EQ(d->net, net);
+          ASSERT_EQ(d->layer, layer);
+          ASSERT_EQ(d->flags, flags);
+          if (pass == 0)
+            first.push_back(d);
+          else
+            ASSERT_EQ(d, first[static_cast<size_t>(((net * 3) + layer - 1) * 2 + (flags == 0x4010))]);
+        }
+}
+
 TEST_F(Tiles, EqualNeighboursMergeAndFlagsZeroClears) {
   YRECT a = R(0, 0, 10, 10), b = R(10, 0, 20, 10);
   tile_create(PLANE_REAL, 1, &a, 3, 0x10);
