@@ -240,7 +240,9 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
       {kGraphCycles, "a b c d", "b d", kept_off, lef_kept_off, "*row_separation : 3\n",
        {"The density of channel      :3\n", "ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
         "[compact_channel]:tracks reduced to:3...\n", "[compact_channel]:tracks reduced to:2...\n",
-        "Failed to ripup-route track:  1 at level:1\nUnable to route channel without tracks.\n", "compact <1>"}},
+        "Rerouting nets in track:1 at level:0\nFailed 0 level ripup.  Trying level 1 ripup.\n",
+        "Shifting top boundary of core from :870000 to 890000\nUnable to route channel without tracks.\n",
+        "compact <1>"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ckt);
