@@ -30,9 +30,10 @@ struct OBSTACLES {
   std::vector<YTILEPLANE *> planes;  // per routing index
   std::vector<char> marked;          // per routing index
   bool exist = false;
-  // The prerouted metal's rectangles among them, kept apart while
-  // `prerouting` is set, by routing index.
-  std::vector<std::pair<int, YRECT>> prerouted;
+  // The prerouted metal among them, painted into planes of its own too
+  // while `prerouting` is set, per routing index.
+  std::vector<YTILEPLANE *> prerouted;
+  bool prerouted_exist = false;
   bool prerouting = false;
 };
 OBSTACLES obstaclesG;
@@ -40,13 +41,19 @@ OBSTACLES obstaclesG;
 double spacing(int index) { return techG && techG->spacing ? techG->spacing[index] : 0; }
 double half_width(int index) { return techG && techG->half_width ? techG->half_width[index] : 0; }
 
-void add_rect(int index, YRECT r) {
-  if (r.x2 - r.x1 <= 0 || r.y2 - r.y1 <= 0) return;
-  YTILEPLANE *&plane = obstaclesG.planes[index];
+void paint(std::vector<YTILEPLANE *> &planes, int index, YRECT r) {
+  YTILEPLANE *&plane = planes[index];
   if (!plane) plane = _Ytile_init(nullptr, 0, 0, 0);
   Ytile_add(plane, &r, reinterpret_cast<void *>(1));
+}
+
+void add_rect(int index, YRECT r) {
+  if (r.x2 - r.x1 <= 0 || r.y2 - r.y1 <= 0) return;
+  paint(obstaclesG.planes, index, r);
   obstaclesG.exist = true;
-  if (obstaclesG.prerouting) obstaclesG.prerouted.push_back({index, r});
+  if (!obstaclesG.prerouting) return;
+  paint(obstaclesG.prerouted, index, r);
+  obstaclesG.prerouted_exist = true;
 }
 
 YRECT bloat(YRECT r, double by) { return {r.x1 - by, r.y1 - by, r.x2 + by, r.y2 + by}; }
@@ -156,11 +163,10 @@ void port_obstacles(YINST *inst) {
   }
 }
 
-bool blocked_at(int index, const YRECT &r) {
-  if (index < 1 || index >= static_cast<int>(obstaclesG.planes.size()) || !obstaclesG.planes[index]) return false;
+bool blocked_at(const std::vector<YTILEPLANE *> &planes, int index, const YRECT &r) {
+  if (index < 1 || index >= static_cast<int>(planes.size()) || !planes[index]) return false;
   YRECT area = r;
-  for (YTILE *t = Ytile_enumerate(obstaclesG.planes[index], &area, nullptr); t;
-       t = Ytile_enumerate(obstaclesG.planes[index], &area, t))
+  for (YTILE *t = Ytile_enumerate(planes[index], &area, nullptr); t; t = Ytile_enumerate(planes[index], &area, t))
     if (t->data) return true;
   return false;
 }
@@ -187,8 +193,7 @@ bool net_feed_on_prerouting(YINST *inst) {
       if (!port_usable(port)) continue;
       const int index = routing_index(port->layer);
       for (const YRECT &r : feed_port_rects(inst, pin->mpin, port))
-        for (const auto &[at, o] : obstaclesG.prerouted)
-          if (at == index && r.x1 < o.x2 && o.x1 < r.x2 && r.y1 < o.y2 && o.y1 < r.y2) return true;
+        if (blocked_at(obstaclesG.prerouted, index, r)) return true;
     }
   }
   return false;
@@ -263,6 +268,7 @@ void build_feed_obstacles() {
   free_feed_obstacles();
   const int layers = techG ? techG->num_routing : 0;
   obstaclesG.planes.assign(layers + 1, nullptr);
+  obstaclesG.prerouted.assign(layers + 1, nullptr);
   obstaclesG.marked.assign(layers + 1, 0);
   bool any = false;
   for (const OTCLAYER &l : otc_feed_layersG) {
@@ -290,8 +296,9 @@ void build_feed_obstacles() {
 }
 
 void free_feed_obstacles() {
-  for (YTILEPLANE *p : obstaclesG.planes)
-    if (p) Ytile_free(p);
+  for (auto *planes : {&obstaclesG.planes, &obstaclesG.prerouted})
+    for (YTILEPLANE *p : *planes)
+      if (p) Ytile_free(p);
   obstaclesG = OBSTACLES{};
 }
 
@@ -300,7 +307,7 @@ int feed_obstacles_exist() { return obstaclesG.exist; }
 int check_feed_obstacle(double x, double y, int layer) {
   const int index = routing_index(layer);
   const double h = half_width(index) - kTolerance;
-  return blocked_at(index, {x - h, y - h, x + h, y + h});
+  return blocked_at(obstaclesG.planes, index, {x - h, y - h, x + h, y + h});
 }
 
 int check_feed_port(YINST *inst, YMPIN *, YPORT *port) {
@@ -314,7 +321,7 @@ int check_feed_port(YINST *inst, YMPIN *, YPORT *port) {
 int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer) {
   const int index = routing_index(port->layer);
   for (const YRECT &r : feed_port_rects(inst, pin, port))
-    if (blocked_at(index, r)) return *where = r, *layer = index, 1;
+    if (blocked_at(obstaclesG.planes, index, r)) return *where = r, *layer = index, 1;
   return 0;
 }
 
@@ -351,7 +358,7 @@ void move_feed_cells_off_prerouting() {
   constexpr int kMostSteps = 8;
   // The planes are built when a feed cell carries a net, not before.
   bool built = false, any = false;
-  for (int r = 1; r <= numRowsG && (!built || !obstaclesG.prerouted.empty()); r++) {
+  for (int r = 1; r <= numRowsG && (!built || obstaclesG.prerouted_exist); r++) {
     YRBTREE *tree = row_treesG[r];
     if (!tree) continue;
     std::vector<YINST *> cells = FHunlap_row_cells(tree);
@@ -361,7 +368,7 @@ void move_feed_cells_off_prerouting() {
       // pins have other places to go (feed combing).
       if (cells[i]->model->type != YMODEL_FEED || !cells[i]->pins || !slidable(cells[i])) continue;
       if (!built) build_feed_obstacles(), built = true;
-      if (obstaclesG.prerouted.empty()) break;
+      if (!obstaclesG.prerouted_exist) break;
       if (!net_feed_on_prerouting(cells[i])) continue;
       bool freed = false;
       for (int steps = 1; steps <= kMostSteps && !freed; steps++)
