@@ -29,7 +29,15 @@ inline ztest::RunResult generate(const std::string &dir, const std::vector<std::
 // Generates and reads the design; the folder holding d.lef and d.def.
 inline std::string load(const std::vector<std::string> &options = {}) {
   static ztest::TempDir source;
-  if (fixture::dir) return source.path();
+  static std::vector<std::string> loaded;
+  if (fixture::dir) {
+    // ctest runs each test in a process of its own; a whole program run at
+    // once would hand a later suite the first suite's design.
+    if (options != loaded)
+      ADD_FAILURE() << "the maze design is already read with other options: run one test suite per process";
+    return source.path();
+  }
+  loaded = options;
   ztest::RunResult r = generate(source.path(), options);
   if (r.status != 0) ADD_FAILURE() << r.out << r.err;
   std::vector<std::pair<std::string, std::string>> files;
