@@ -325,6 +325,22 @@ std::pair<int, int> order_window(int net, int pos, int region, int next, int lay
   return {below, above};
 }
 
+// The columns where the net's pieces in the region that reach the side end
+// inside it: a crossing less than a wire's width beside one leaves a neck.
+std::vector<int> inner_ends(int net, int region, int layer, int side) {
+  std::vector<int> ends;
+  const RDETAIL *e = find_detail_in_region(region, layer, net);
+  if (!e) return ends;
+  const BOUNDS b = bounds(region, layer);
+  for (const RSEG *p : e->pieces) {
+    const int a1 = horizontal(layer) ? p->x1 : p->y1, a2 = horizontal(layer) ? p->x2 : p->y2;
+    const int c1 = horizontal(layer) ? p->y1 : p->x1, c2 = horizontal(layer) ? p->y2 : p->x2;
+    if (side == LOW ? std::min(a1, a2) <= b.low : std::max(a1, a2) >= b.high)
+      ends.push_back((side == LOW) == (a1 > a2) ? c1 : c2);
+  }
+  return ends;
+}
+
 // The coordinate at which the net crosses from region into next: free on
 // the side in region and on the facing side in next, pos itself where both
 // sides have a track to spare, else the free track nearest pos of the span
@@ -344,6 +360,8 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
   int lo, hi;
   shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));
+  std::vector<int> ends = inner_ends(net, region, layer, side), far = inner_ends(net, next, layer, facing);
+  ends.insert(ends.end(), far.begin(), far.end());
   const INDEXED_SEARCH indexed;
   const auto [below, above] = order_window(net, pos, region, next, layer, side);
   for (int level = 0; level < 8; level++) {
@@ -352,6 +370,8 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
     auto fits = [&](int c) {
       if (c < from_lo || c > to_hi) return false;
       if (no_necks && c != pos && std::abs(c - pos) < width_of(layer)) return false;
+      if (no_necks && std::any_of(ends.begin(), ends.end(), [&](int x) { return x != c && std::abs(c - x) < width_of(layer); }))
+        return false;
       return free_at(net, c, region, layer, side, shapes) && free_at(net, c, next, layer, facing, shapes);
     };
     if (fits(pos) && spare_track(net, region, layer, side) && spare_track(net, next, layer, facing)) {
@@ -441,6 +461,17 @@ std::optional<std::pair<int, int>> crossing_spot(int net, int pos, int region, i
   for (int l : layers)
     if (std::optional<int> v = margin_position(net, pos, region, next, l, side, l == layer)) return std::pair{l, *v};
   return std::nullopt;
+}
+
+// A pad ring strip is one wire deep, with no room to jog: a crossing into
+// or out of it lies where the route meets the pad, as near as the margins
+// of the side allow.
+std::optional<std::pair<int, int>> at_pad(int net, int region, int next, int layer, int pos) {
+  if (!pad_ring_strip(regionsG[region]) && !pad_ring_strip(regionsG[next])) return std::nullopt;
+  const BOUNDS a = bounds(region, layer), b = bounds(next, layer);
+  const double m = margin(net, layer), lo = std::max(a.lo, b.lo) + m, hi = std::min(a.hi, b.hi) - m;
+  if (lo > hi) return std::pair{layer, pos};
+  return std::pair{layer, nearest(std::clamp(double(pos), lo, hi))};
 }
 
 RCROSSING *partner_of(const RCROSSING &c, int layer, RDETAIL **entry) {
@@ -536,7 +567,8 @@ void carry(int region, int layer, RDETAIL *e, int k, int pos) {
     RCROSSING *p = partner_of(c, layer, &f);
     if (c.placed || !p) continue;
     const int side = c.side;
-    const std::optional<std::pair<int, int>> spot = crossing_spot(t.e->net, t.pos, t.region, c.region, layer, side);
+    std::optional<std::pair<int, int>> spot = at_pad(t.e->net, t.region, c.region, layer, c.middle);
+    if (!spot) spot = crossing_spot(t.e->net, t.pos, t.region, c.region, layer, side);
     const int v = spot ? spot->second : t.pos;
     c.pos = p->pos = v;
     c.placed = p->placed = true;

@@ -577,6 +577,31 @@ const RNODE *pin_node(int region) {
   return nullptr;
 }
 
+// A step between a pad ring strip and its neighbour on the layer of the
+// net's pad there, into the neighbour beside the pad (holding half of it
+// at least: a channel between abutting rows only touches it), or any step
+// where the strip has no such neighbour.
+bool beside_pad(const RNODE *strip, const RNODE *other) {
+  const RNODE *n = pin_node(strip->region);
+  if (!n) return false;
+  const RREGION *s = regionsG[strip->region];
+  const int along = s->y2 - s->y1 > s->x2 - s->x1 ? 1 : 0;
+  auto faces = [&](const RNODE *o) {
+    const RREGION *r = regionsG[o->region];
+    const double lo = std::max(n->box[along], along ? r->y1 : r->x1);
+    const double hi = std::min(n->box[along + 2], along ? r->y2 : r->x2);
+    return o->layer == n->layer && 2 * (hi - lo) >= n->box[along + 2] - n->box[along];
+  };
+  if (faces(other)) return true;
+  const RNODE *own = region_node(strip->region, n->layer);
+  YGRAPHEDGE *e;
+  for (int i = 1; own->gnode && (e = Ygraph_listAdjEdges(own->gnode, i)); i++) {
+    const RNODE *o = other_end(e, own);
+    if (o->region != strip->region && faces(o)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int invalid_graph_edge(const RNODE *from, const RNODE *to) {
@@ -595,11 +620,13 @@ int invalid_graph_edge(const RNODE *from, const RNODE *to) {
 // Over the cells no layer enforces its direction, but a pad ring strip is
 // still the pads' own ground, a pad or two tracks deep, and outside the
 // compaction that prices area, so that a detour along it looks free: a net
-// with no pad there is kept out.
+// with no pad there is kept out.  The strip has no room to turn or change
+// layers either, so a net leaves it from its pad, straight on the pad's
+// layer into the neighbour beside it.
 int barred_step(const RNODE *from, const RNODE *to) {
   if (maze_costsG[to->layer].dir_flag) return invalid_graph_edge(from, to);
   for (const RNODE *n : {from, to})
-    if (pad_ring_strip(regionsG[n->region]) && !pin_node(n->region)) return 1;
+    if (pad_ring_strip(regionsG[n->region]) && !beside_pad(n, n == from ? to : from)) return 1;
   return 0;
 }
 

@@ -106,7 +106,11 @@ double choose_exit(RNODE *N, int layer, int net, ASTARNODE *start, double lo, do
     if (same_layer || axis == 1) k++;
     lo = nlo, hi = nhi;
   }
-  if (lo <= e && e <= hi && k > 0) return e;
+  // A pad ring strip has no room for a jog: a route ending at a pad there
+  // comes to the pad's coordinate along the strip.
+  const RREGION *tail = regionsG[start->node->region];
+  const bool to_pad = pad_ring_strip(tail) && axis == (tail->y2 - tail->y1 > tail->x2 - tail->x1 ? 1 : 0);
+  if (lo <= e && e <= hi && k > 0 && !to_pad) return e;
   return std::clamp(best_pin_loc(start, net, axis), lo, hi);
 }
 

@@ -19,7 +19,9 @@ cells whose pins of the net hold their route ends, make one whole: a net
 cut into several parts is split.
 
 Prints "boxes B side_pins S partners P unpaired U full_sides F crowded C
-lone L necks N split T overlaps O" and one line per fault; exit status 1 when a fault
+lone L necks N split T overlaps O", then "pad_strips S off_pad D" (the
+boxes one wire deep and their crossings that miss their nets' pads), and one
+line per fault; exit status 1 when a fault
 was found.
 """
 import re
@@ -272,6 +274,25 @@ def main(folder, design):
             if q[0] == inst and eps < abs(q[5] - x) < width.get(layer, 0) - eps:
                 necks += 1
                 faults.append("%s %s crossing %s of %s %.5f off its route end" % (inst, layer, q[1], net, abs(q[5] - x)))
+    # A pad ring strip is a box no deeper than the wire of a crossing of
+    # its long side: the router has no room there, so each crossing meets
+    # its net's pad, on the pad's layer and at most a wire's width off it
+    # (a pad flush with the box beside keeps the crossing its margin off).
+    strips = set()
+    for inst, name, side, layer, net, cx, cy in pins:
+        x1, y1, x2, y2 = boxes[inst]
+        depth = x2 - x1 if side in ("left", "right") else y2 - y1
+        if depth < width.get(layer, 0) + eps:
+            strips.add(inst)
+    off_pad = 0
+    for inst, name, side, layer, net, cx, cy in pins:
+        if inst not in strips:
+            continue
+        along = side in ("left", "right")
+        if not any(e[0] == inst and e[1] == layer and e[2] == net
+                   and abs((e[4] if along else e[3]) - (cy if along else cx)) < width.get(layer, 0) + eps for e in ends):
+            off_pad += 1
+            faults.append("%s %s crossing of %s on %s at %.5f misses its pad" % (inst, side, net, layer, cy if along else cx))
     # The parts of each net's cut.
     up = {}
     def find(a):
@@ -300,6 +321,7 @@ def main(folder, design):
         faults.append("net %s cut in %d parts" % (net, len(parts[net])))
     print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d split %d overlaps %d"
           % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks, len(split), overlaps))
+    print("pad_strips %d off_pad %d" % (len(strips), off_pad))
     for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
         print(f)
     return 1 if faults else 0

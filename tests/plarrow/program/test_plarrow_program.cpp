@@ -1582,7 +1582,11 @@ TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
 // rows, and no feed place (over-the-cell instance, pin and place along the
 // row) is given to two nets.  The trees the pass leaves, rebuilt over the
 // pins after the feeds, join every pin of their net, feed pins included,
-// without a cycle and without a Steiner point.
+// without a cycle.  The one kind of Steiner point left is where a net
+// routed over the region graph meets its own route (clk's two branches do
+// so beside its pad, whose strip has a single exit): made with three
+// segments, it keeps two at least, as the dangling feeds taken out may
+// take a dead branch off it.
 TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
   gcd();
   std::string priorities;
@@ -1600,7 +1604,7 @@ TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
   std::map<std::string, std::string> owner;
   std::map<std::string, std::set<bool>> classes;  // per over-the-cell instance: priority nets or not
   struct Tree {
-    std::set<std::string> pins;
+    std::set<std::string> pins, complex;
     std::vector<std::pair<std::string, std::string>> segments;
   };
   std::map<std::string, Tree> trees;
@@ -1610,6 +1614,8 @@ TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
     ASSERT_TRUE(w >> kind >> net >> a) << line;
     if (kind == "P") {
       trees[net].pins.insert(a);
+    } else if (kind == "C") {
+      trees[net].complex.insert(a);
     } else if (kind == "S") {
       ASSERT_TRUE(w >> b) << line;
       trees[net].segments.push_back({a, b});
@@ -1632,13 +1638,18 @@ TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
       return it->second == x ? x : it->second = find(it->second);
     };
     int cycles = 0;
+    std::map<std::string, int> ends;
     for (auto &[a, b] : t.segments) {
-      EXPECT_TRUE(t.pins.count(a) && t.pins.count(b)) << net << ": a segment ends off the pins";
+      for (const std::string &n : {a, b}) {
+        EXPECT_TRUE(t.pins.count(n) || t.complex.count(n)) << net << ": a segment ends off the pins";
+        ends[n]++;
+      }
       const std::string ra = find(a), rb = find(b);
       if (ra == rb) cycles++;
       up[ra] = rb;
     }
     EXPECT_EQ(cycles, 0) << net;
+    for (const std::string &c : t.complex) EXPECT_GE(ends[c], 2) << net << ": a complex Steiner point ends " << ends[c];
     std::set<std::string> parts;
     for (const std::string &p : t.pins) parts.insert(find(p));
     EXPECT_EQ(parts.size(), 1u) << net << " in " << parts.size() << " parts";

@@ -96,6 +96,15 @@ class MazeGrid {
   }
   RNODE *node(int region, int layer) { return &rgraphG->nodes[layer + layers_ * (region - 1)]; }
   RREGION &region(int r) { return regions_[r]; }
+  // Region r as a pad ring strip, in over-the-cell mode (no layer
+  // enforcing its direction), the layer costs to be taken anew.
+  void pad_strip(int r) {
+    strip_.name = const_cast<char *>("ICPADB");
+    regions_[r].type = REGION_PAD;
+    regions_[r].object = &strip_;
+    rmodeG = 0x200;
+    maze_costsG.clear();
+  }
   void edge(RNODE *a, RNODE *b, int code) {
     Ygraph_edgeInsertByNodes(rgraphG->graph, reinterpret_cast<void *>(intptr_t(code)), 0.0, a->gnode, b->gnode);
   }
@@ -139,6 +148,7 @@ class MazeGrid {
   std::vector<YNET *> nets_;
   std::vector<std::unique_ptr<PGPIN>> pins_;
   std::vector<std::vector<PINPORT>> ports_;
+  YINST strip_{};
 };
 
 // The path from the head: "region.layer" per node, with a "*" where the
@@ -230,12 +240,7 @@ TEST(RegionMaze, PadRingStripIsEnteredOnlyForAPinInIt) {
   for (const bool pad_pin : {false, true}) {
     SCOPED_TRACE(pad_pin);
     MazeGrid g(3, 3, 2);
-    YINST strip{};
-    strip.name = const_cast<char *>("ICPADB");
-    g.region(2).type = REGION_PAD;
-    g.region(2).object = &strip;
-    rmodeG = 0x200;
-    maze_costsG.clear();
+    g.pad_strip(2);
     RNODE *a = g.pin(20, 50, 1);
     RNODE *b = g.pin(250, 50, 1);
     if (pad_pin) g.pin(150, 50, 1);
@@ -250,6 +255,28 @@ TEST(RegionMaze, PadRingStripIsEnteredOnlyForAPinInIt) {
       EXPECT_EQ(a->next, nullptr) << path_text(b);
     }
   }
+  rmodeG = 0;
+  maze_costsG.clear();
+}
+
+// A pad in a strip, on the vertical layer, and a pin beside the strip on
+// the horizontal one: the strip has no room to turn or change layers, so
+// the route leaves it from the pad's node straight into the region beside
+// the pad, though the pin lies one step sideways.
+TEST(RegionMaze, PadRingStripIsLeftFromThePadOnItsLayer) {
+  MazeGrid g(3, 3, 2);
+  g.pad_strip(2);
+  RNODE *pad = g.pin(150, 50, 2);
+  RNODE *b = g.pin(250, 50, 1);
+  std::string out;
+  ASSERT_EQ(g.route(&out), 1) << out;
+  // The head is b, the goal end; the path runs to the pad.
+  std::vector<const RNODE *> path;
+  for (RNODE *n = b; n; n = n->next) path.push_back(n);
+  ASSERT_GE(path.size(), 2u) << path_text(b);
+  EXPECT_EQ(path.back(), pad) << path_text(b);
+  EXPECT_EQ(std::count_if(path.begin(), path.end(), [](const RNODE *n) { return n->region == 2; }), 1) << path_text(b);
+  EXPECT_EQ(path[path.size() - 2], g.node(5, 2)) << path_text(b);
   rmodeG = 0;
   maze_costsG.clear();
 }

@@ -512,6 +512,7 @@ int port_tables_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
 //                                   of a row's instance standing for every
 //                                   place; else 0)
 //   P net node                      a pin of the net
+//   C net node                      a complex Steiner point of the net
 //   S net node node                 a segment of the net's tree
 // nodes numbered in the order they are met.
 int pass_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
@@ -530,6 +531,8 @@ int pass_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
         out += "F " + name + " " + p->inst->name + " " + p->mpin->name + " " +
                std::to_string(otc_fixed_pin(p) ? otc_along(p) : 0) + "\n";
     }
+    for (STEINERCELL *c = steinerHeadG ? steinerHeadG[net] : nullptr; c; c = c->next)
+      if (c->node->mpin == &cstptG) out += "C " + name + " " + id(c->node) + "\n";
     for (SEGMENT *s = netsegHeadG ? netsegHeadG[net] : nullptr; s; s = s->next)
       out += "S " + name + " " + id(s->node1) + " " + id(s->node2) + "\n";
   }
