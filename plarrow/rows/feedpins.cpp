@@ -130,12 +130,29 @@ YGPIN *feed_assign(const FEEDCAND &c, const FEEDCROSS &x, int region) {
   return node;
 }
 
+// A segment whose ends changed is judged again, and a complex one routed
+// again: its old route ran to the old ends, and a cut segment would carry
+// the crossings beyond the cut a second time.
 void reset_segment_value(SEGMENT *seg, int pa, int pb) {
-  int x, y;
-  if (find_port_pos(seg->node1, pa, &x, &y) == find_port_pos(seg->node2, pb, &x, &y))
+  int xa, ya, xb, yb;
+  if (find_port_pos(seg->node1, pa, &xa, &ya) == find_port_pos(seg->node2, pb, &xb, &yb))
     seg->flags |= SEG_ONE_ROW;
   else
     seg->flags &= ~SEG_ONE_ROW;
+  if (core_route(seg->node1, seg->node2, 1)) {
+    if (!adj_rows(seg->node1, seg->node2, xa, ya, xb, yb)) seg->flags &= ~SEG_ONE_ROW;
+  } else {
+    determine_complex_seg(seg);
+  }
+  if (overlaps_rows(xa, ya, xb, yb, rmodeG & 0x400000)) seg->flags &= ~SEG_COMPLEX;
+  if (!(seg->flags & SEG_COMPLEX)) {
+    if (seg->cseg) free_complex_routes(seg->cseg);
+    seg->cseg = nullptr;
+    return;
+  }
+  seg->flags &= ~SEG_ONE_ROW;
+  rebuild_complex(seg);
+  if (rmodeG & 0x400000) max_core_overlap(seg);
 }
 
 void assign_feed_to_crossing(FEEDCROSS *x, FEEDCAND *c, int region) {

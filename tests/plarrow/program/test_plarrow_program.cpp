@@ -1582,11 +1582,9 @@ TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
 // rows, and no feed place (over-the-cell instance, pin and place along the
 // row) is given to two nets.  The trees the pass leaves, rebuilt over the
 // pins after the feeds, join every pin of their net, feed pins included,
-// without a cycle.  The one kind of Steiner point left is where a net
-// routed over the region graph meets its own route (clk's two branches do
-// so beside its pad, whose strip has a single exit): made with three
-// segments, it keeps two at least, as the dangling feeds taken out may
-// take a dead branch off it.
+// without a cycle, and no feed is left hanging off them.  The one kind of
+// Steiner point allowed is where a net routed over the region graph meets
+// its own route: made with three segments, it keeps two at least.
 TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
   gcd();
   std::string priorities;
@@ -1600,6 +1598,9 @@ TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
   write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open pass.txt w]; puts -nonewline $f [probe_pass]; close $f\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // A cut route counted again beyond its cut gives feeds that lead nowhere.
+  const size_t dangling = r.out.find("dangling feedthrus");
+  EXPECT_EQ(dangling, std::string::npos) << r.out.substr(r.out.rfind('\n', dangling) + 1, 50);
   std::istringstream lines(file("pass.txt"));
   std::map<std::string, std::string> owner;
   std::map<std::string, std::set<bool>> classes;  // per over-the-cell instance: priority nets or not

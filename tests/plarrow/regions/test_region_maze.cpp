@@ -565,6 +565,37 @@ TEST(ComplexRoutes, SegmentAcrossAChannelAndARow) {
   EXPECT_DOUBLE_EQ(x + y, 40 + 220 + 70) << route_text(across);  // and the plain segment's 70
 }
 
+// A complex segment cut short (a feed pin takes its far end, as a row
+// crossing is given a feed) is routed again to its new end: the old route
+// beyond the cut would cross the rows past it a second time.
+TEST(ComplexRoutes, ASegmentGivenANewEndIsRoutedToIt) {
+  MazeGrid g(1, 5, 2);
+  for (int r : {1, 3, 5}) g.region(r).type = REGION_ROW;
+  YGPIN *a = g.pin(20, 30, 1)->pin, *b = g.pin(60, 450, 1)->pin;
+  pgpin(a)->row = 1, pgpin(b)->row = 3;
+  SEGMENT *seg = make_segment(a, 1, b, 1);
+  seg->flags |= SEG_COMPLEX;
+  std::string out = ztest::captured([&] { EXPECT_EQ(route_complex_net(1, nullptr), 1); });
+  ASSERT_NE(seg->cseg, nullptr) << out;
+  auto regions = [&] {
+    std::vector<int> r;
+    for (const RSEG *p : *cseg_route(seg->cseg)) r.push_back(rseg_region(*p));
+    std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    return r;
+  };
+  ASSERT_EQ(regions(), (std::vector<int>{1, 2, 3, 4, 5})) << route_text(seg);
+  YGPIN *cut = g.pin(60, 250, 1)->pin;
+  pgpin(cut)->row = 2;
+  delete_adj(b, seg);
+  add_adj(cut, seg);
+  seg->node2 = cut;
+  out = ztest::captured([&] { reset_segment_value(seg, 1, 1); });
+  ASSERT_NE(seg->cseg, nullptr) << out;
+  EXPECT_TRUE(seg->flags & SEG_COMPLEX);
+  EXPECT_EQ(regions(), (std::vector<int>{1, 2, 3})) << route_text(seg);
+}
+
 // Two pins of a net on one region node: the node is split into multi nodes
 // for the search, the net's old complex segments give way to new routes
 // that join all three pins in one tree, the graph is as before afterwards
