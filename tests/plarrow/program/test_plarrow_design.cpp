@@ -290,23 +290,30 @@ TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
 // keeping the span they shared: the feed cell 0.6 wide at x 6..6.6 (port
 // 6.2..6.4) beside the inverters at 0..6.  Another pad where the first
 // exchange would put it sends it one cell further; a pad elsewhere moves
-// nothing.
+// nothing.  Two feed cells beside each other on one pad (f2, f3 at
+// 6.6..7.8 between f1 and u3 at 8..10): f3 passes u3, and then f2 can too
+// (before, f3's place kept f2 on the pad, f1 is passed by neither).
 TEST_F(PlarrowDesign, AFeedCellOnAViaPadChangesPlacesWithItsNeighbour) {
   add_parameters("TOLK*otc_feed off\nTOLK*script : s.tcl\n");
-  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_place u1 1 12 0 1\nprobe_place u2 3 12 0 1\n"
-                 "probe_place u3 5 12 0 1\nputs \"cells [probe_feed_slide 6.3]end\"\n");
   struct Case {
     const char *vias;
+    const char *u3, *feeds;
     std::vector<std::pair<std::string, double>> cells;
   };
   const Case cases[] = {
-      {"  VIA via23 (6.3 14)\n", {{"u1", 1}, {"u2", 3}, {"f1", 4.3}, {"u3", 5.6}}},
-      {"  VIA via23 (6.3 14)\n  VIA via23 (4.3 14)\n", {{"u1", 1}, {"f1", 2.3}, {"u2", 3.6}, {"u3", 5.6}}},
-      {"  VIA via23 (15 14)\n", {{"u1", 1}, {"u2", 3}, {"u3", 5}, {"f1", 6.3}}},
+      {"  VIA via23 (6.3 14)\n", "5", "6.3", {{"u1", 1}, {"u2", 3}, {"f1", 4.3}, {"u3", 5.6}}},
+      {"  VIA via23 (6.3 14)\n  VIA via23 (4.3 14)\n", "5", "6.3",
+       {{"u1", 1}, {"f1", 2.3}, {"u2", 3.6}, {"u3", 5.6}}},
+      {"  VIA via23 (15 14)\n", "5", "6.3", {{"u1", 1}, {"u2", 3}, {"u3", 5}, {"f1", 6.3}}},
+      {"  VIA via23 (7.2 14)\n", "9", "6.3 6.9 7.5",
+       {{"u1", 1}, {"u2", 3}, {"f1", 6.3}, {"u3", 7.6}, {"f2", 8.9}, {"f3", 9.7}}},
   };
   const std::string con = file("chip.con");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.vias);
+    write("s.tcl", std::string("load " PORT_PROBE " Portprobe\nprobe_place u1 1 12 0 1\nprobe_place u2 3 12 0 1\n"
+                               "probe_place u3 ") +
+                       c.u3 + " 12 0 1\nputs \"cells [probe_feed_slide " + c.feeds + "]end\"\n");
     write("chip.con", con + "NET a FIXED_ROUTING\n" + c.vias);
     auto r = plarrow({"-n", "chip"});
     EXPECT_EQ(r.status, 0) << r.err;
