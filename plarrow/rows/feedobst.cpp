@@ -365,8 +365,8 @@ void move_feed_cells_off_prerouting() {
     bool moved = false;
     // A feed cell held on the metal by a neighbour held there too may go
     // once that neighbour has gone: the row is gone over again while one
-    // goes.  A freed cell stays free (no exchange puts a feed on metal),
-    // so the passes end.
+    // goes.  A pass that frees one leaves fewer there (a move that puts
+    // any feed on metal is undone), so the passes end.
     for (bool again = true; again;) {
       again = false;
       for (size_t i = 0; i < cells.size(); i++) {
