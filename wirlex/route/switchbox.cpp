@@ -404,6 +404,10 @@ int switchbox_prep(YINST *inst) {
   if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 0, 0);
   if (inst) redraw_framed_shapes(inst);
   if (inst) reach_side_pins(inst);
+  // The wide pin areas go with the planes: those found before are another
+  // set's, under the whole nets, and would paint their contours over this
+  // one's pieces.
+  vmodeG |= VMODE_PIN_FAT_STALE;
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
   return 0;

@@ -135,6 +135,32 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   u1->model->type = saved_type;
 }
 
+// A box's contours come from its own planes: a wide pin area (1.2 square on
+// M2, wide from 1) found in the planes before the box was drawn, under its
+// whole net, paints nothing into the box's contours, where the box holds no
+// such pin.
+TEST_F(Switchbox, WidePinAreasOfOtherPlanesPaintNoContoursInABox) {
+  YINST *u1 = Ystructure_inst_find("u1");
+  ASSERT_NE(u1, nullptr);
+  const int saved_type = u1->model->type, d = SAtime_net_index("d");
+  u1->model->type = YMODEL_SWITCHBOX;
+  switchbox_init();
+  YRECT wide = {U(0.5), U(0.5), U(1.7), U(1.7)};
+  tile_create(PLANE_REAL, 2, &wide, d, TD_PIN);
+  vmodeG |= VMODE_PIN_FAT_STALE;
+  convert_to_contours(nullptr);
+  ASSERT_NE(at(2, U(1.1), U(1.1)), nullptr);
+  ASSERT_EQ(switchbox_prep(u1), 0);
+  convert_to_contours(nullptr);
+  YTILE *c = Ytile_find(ctilesG[2], U(1.1), U(1.1));
+  ASSERT_NE(c, nullptr);
+  const auto *contour = static_cast<TILEDATA *>(c->data);
+  EXPECT_TRUE(!contour || contour->net != d) << contour->net << " " << contour->flags;
+  switchbox_save(u1);
+  switchbox_restore(1);
+  u1->model->type = saved_type;
+}
+
 TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
   YINST *u1 = Ystructure_inst_find("u1"), *u3 = Ystructure_inst_find("u3");
   ASSERT_NE(u1, nullptr);
