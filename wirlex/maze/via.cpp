@@ -586,11 +586,9 @@ YRECT run_on_along_y(YRECT o, const std::vector<YRECT> &own, double eps) {
 // The via centres at which the enclosure `e` on `layer`, joined with the
 // net's own thin shapes `own`, makes metal too close to another net's
 // shapes for the width the two take together.
-void block_joined_metal(int layer, const YRECT &b, int net, const ViaRectangle &e, const std::vector<YRECT> &own,
-                        FreeCentres &free) {
-  const double eps = T()->eps, ex = e.x2 - e.x1, ey = e.y2 - e.y1;
-  const JoinedRule along_x = joined_rule(layer, net, ex, ey), along_y = joined_rule(layer, net, ey, ex);
-  if (!along_x.any && !along_y.any) return;
+void block_joined_metal(int layer, const YRECT &b, int net, const ViaRectangle &e, const JoinedRule &along_x,
+                        const JoinedRule &along_y, const std::vector<YRECT> &own, FreeCentres &free) {
+  const double eps = T()->eps;
   const double reach = std::max(along_x.any ? along_x.w + along_x.spacing : 0, along_y.any ? along_y.w + along_y.spacing : 0);
   const YRECT area = grown(b, reach - e.x1, reach - e.y1, reach + e.x2, reach + e.y2);
   const ViaRectangle turned = {e.y1, e.x1, e.y2, e.x2};
@@ -632,15 +630,23 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     }
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
-  // The net's own metal the enclosure may join, kept with its room from
-  // placement to placement.
+  // The net's own metal the enclosure may join, where the joined metal may
+  // ask more than the ordinary spacing; kept with its room from placement
+  // to placement.
+  // The rules are looked up at the first such shape met.
+  JoinedRule along_x, along_y;
+  int joins = -1;
   static std::vector<YRECT> own;
   own.clear();
   // Once no centre is left, the shapes still to come can take none away.
   for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *memo) {
     if (free.pieces.empty()) return;
     if (same_or_equivalent_net(d->net, net)) {
-      if ((d->flags & 0xff) < TD_OBS) own.push_back(r);
+      if (joins < 0) {
+        along_x = joined_rule(layer, net, ex, ey), along_y = joined_rule(layer, net, ey, ex);
+        joins = along_x.any || along_y.any;
+      }
+      if (joins && (d->flags & 0xff) < TD_OBS) own.push_back(r);
       return;
     }
     // Other nets' metal may be crossed where the crossing can be resolved,
@@ -671,7 +677,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
         return;
       spaced(f->rect, memo);
     });
-  if (!own.empty() && !free.pieces.empty()) block_joined_metal(layer, b, net, e, own, free);
+  if (!own.empty() && !free.pieces.empty()) block_joined_metal(layer, b, net, e, along_x, along_y, own, free);
 }
 
 // A square of half side `eps` at the centre of `r`.
