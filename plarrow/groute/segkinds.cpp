@@ -65,15 +65,22 @@ void ladder_decision(SEGMENT *seg, int a, int b) {
 // The side (1 below or left, 2 above or right) of a row on which a region
 // lies next to one of the row's own regions; 0 when it borders none.  The
 // row's regions, not its box, are what the region plane joins: between
-// abutting rows the channel is a sliver that meets neither row's box.
+// abutting rows the channel is a sliver that meets neither row's box, and
+// a region beyond it (the next row's, where an over-the-cell feed pin's
+// ports lie) borders the row through it.
 int row_side(int row, int region) {
   if (region < 1 || region > num_regsG || row < 1 || row > numRowsG) return 0;
   const bool vertical = row_vertical(barrayG[row]);
+  auto of_row = [&](int n) { return regionsG[n]->type == REGION_ROW && static_cast<int>(regionsG[n]->row) == row; };
   // Whether a neighbour along the side (1 above, 2 below, 3 right, 4 left)
   // is one of the row's regions.
   auto row_beside = [&](int direction) {
-    for (int n : side_regions(region, direction))
-      if (regionsG[n]->type == REGION_ROW && static_cast<int>(regionsG[n]->row) == row) return true;
+    for (int n : side_regions(region, direction)) {
+      if (of_row(n)) return true;
+      if (flat_region(n))
+        for (int m : side_regions(n, direction))
+          if (of_row(m)) return true;
+    }
     return false;
   };
   if (row_beside(vertical ? 3 : 1)) return 1;

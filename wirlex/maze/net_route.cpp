@@ -313,10 +313,19 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     // The net's own planes can join pins that the committed metal does not
     // (a wire laid over another net's pin is cut by it there): only the
     // committed route counts as connected.
+    // A refused route fails this net alone, as a failed search does: the
+    // run goes on with the net named.  Where no undo level holds the route
+    // (each connection was kept as it was made) its metal is taken up here,
+    // or it would stay over the other net's pin, and the net is left
+    // unrouted.
     if (whole && !(route_flags & ROUTE_GLOBAL) && !(umodeG & UMODE_ONE_CONNECTION) &&
         net_unconnected_pins(net, 0) != 0 && !(active_track() && joined_across_band(net, *active_track()))) {
-      Ymessage_print2(YMSG_ERROR, "net_route", "Route of net:%d (%s) does not connect all its pins.\n", net,
+      Ymessage_print2(YMSG_WARNING, "net_route", "Route of net:%d (%s) does not connect all its pins.\n", net,
                       n->name ? n->name : "");
+      if (!undo && !multi_ripup_in_progressG) {
+        delete_net(net, 1);
+        realroute_clean(net);
+      }
       return 0;
     }
     return 1;

@@ -498,6 +498,119 @@ void carve(ViaRegion *c, YRECT f) {
 
 // ---------------------------------------------------------------- blocking
 
+// The rectangle with x and y exchanged.
+YRECT across(const YRECT &r) { return {r.y1, r.x1, r.y2, r.x2}; }
+
+// Where a via's enclosure lies beside a thin shape of the net, the two join
+// into metal wider than either, and the spacing table may ask more of that
+// metal than of the enclosure or the shape.  The rule of one way of joining
+// (side by side along x; the other way is the same with x and y exchanged):
+// the least width `w` at which the joined metal asks more than the layer's
+// ordinary spacing, and the `spacing` it asks there at most; none where the
+// enclosure is too narrow across for any such width.
+struct JoinedRule {
+  double w = 0, spacing = 0;
+  bool any = false;
+};
+
+JoinedRule joined_rule(int layer, int net, double ex, double ey) {
+  RouterTech *t = T();
+  JoinedRule rule;
+  const LayerSpacing *s = t->spacing_rec ? t->spacing_rec[layer] : nullptr;
+  if (!s || !s->table || s->rows < 2 || !s->row_width || (t->fixed_spacing_on && t->fixed_spacing_on[layer]) ||
+      (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x4)))
+    return rule;
+  const double base = common_spacing(layer, net, 0), eps = t->eps;
+  for (int k = 2; k <= s->rows; k++) {
+    const double w = s->row_width[k];
+    if (w > ey + eps) break;
+    // Joined to a shape narrower than w, the metal runs at most the
+    // enclosure and w along x, and the enclosure's height along y.
+    const double run = std::max(ex + w, ey);
+    const double asked = std::max(spacing_table_lookup(layer, w, run), spacing_table_lookup(layer, ey, run));
+    if (asked > base + eps) return {w, asked, true};
+  }
+  return rule;
+}
+
+// The via centres at which the enclosure `e`, joined side by side along x
+// with the net's thin shape `o`, makes metal at least rule.w wide both ways
+// that comes within rule.spacing of another net's shape `r`.  The joined
+// metal is the span of the two along x over their common height; of it only
+// the part within rule.w of the enclosure is new, the rest lies in `o`.
+void block_joined_along_x(const ViaRectangle &e, const YRECT &o, const YRECT &r, const JoinedRule &rule, double eps,
+                          bool exchanged, FreeCentres &free) {
+  const double w = rule.w, s = rule.spacing;
+  const double ex = e.x2 - e.x1, ey = e.y2 - e.y1, ox = o.x2 - o.x1, oy = o.y2 - o.y1;
+  if (ey < w - eps || oy < w - eps || ox >= w - eps) return;
+  if (o.y2 <= r.y1 - s || o.y1 >= r.y2 + s) return;
+  // Heights: the common height at least w, within the spacing of r.
+  const double y1 = std::max(o.y1 + w - e.y2 - eps, r.y1 - s - e.y2 + eps);
+  const double y2 = std::min(o.y2 - w - e.y1 + eps, r.y2 + s - e.y1 - eps);
+  if (!(y1 < y2)) return;
+  // Along x: within the spacing of r, the joined metal reaching w further
+  // where o runs on towards r; touching o; and spanning at least w.
+  const double near1 = (o.x2 > r.x1 - s ? r.x1 - s - e.x2 - w : r.x1 - s - e.x2) + eps;
+  const double near2 = (o.x1 < r.x2 + s ? r.x2 + s - e.x1 + w : r.x2 + s - e.x1) - eps;
+  double x1 = std::max(near1, o.x1 - e.x2), x2 = std::min(near2, o.x2 - e.x1);
+  if (!(x1 < x2)) return;
+  auto take = [&](double a1, double a2) {
+    if (!(a1 < a2)) return;
+    const YRECT cut = {a1, y1, a2, y2};
+    free.remove(exchanged ? across(cut) : cut);
+  };
+  if (ex >= w - eps) return take(x1, x2);
+  // Over o the two span less than w.
+  const double narrow1 = o.x2 - e.x1 - w + eps, narrow2 = o.x1 + w - e.x2 - eps;
+  if (!(narrow1 < narrow2)) return take(x1, x2);
+  take(x1, std::min(x2, narrow1));
+  take(std::max(x1, narrow2), x2);
+}
+
+// The net's metal over o's width along x: o run on along y through the
+// net's shapes that span that width (a tile plane cuts one shape into
+// strips wherever its width changes).
+YRECT run_on_along_y(YRECT o, const std::vector<YRECT> &own, double eps) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const YRECT &p : own)
+      if (p.x1 <= o.x1 + eps && p.x2 >= o.x2 - eps && p.y1 <= o.y2 + eps && p.y2 >= o.y1 - eps &&
+          (p.y1 < o.y1 || p.y2 > o.y2)) {
+        o.y1 = std::min(o.y1, p.y1), o.y2 = std::max(o.y2, p.y2);
+        grew = true;
+      }
+  }
+  return o;
+}
+
+// The via centres at which the enclosure `e` on `layer`, joined with the
+// net's own thin shapes `own`, makes metal too close to another net's
+// shapes for the width the two take together.
+void block_joined_metal(int layer, const YRECT &b, int net, const ViaRectangle &e, const JoinedRule &along_x,
+                        const JoinedRule &along_y, const std::vector<YRECT> &own, FreeCentres &free) {
+  const double eps = T()->eps;
+  const double reach = std::max(along_x.any ? along_x.w + along_x.spacing : 0, along_y.any ? along_y.w + along_y.spacing : 0);
+  const YRECT area = grown(b, reach - e.x1, reach - e.y1, reach + e.x2, reach + e.y2);
+  const ViaRectangle turned = {e.y1, e.x1, e.y2, e.x2};
+  // Each shape of the net as a column (joined along x) and as a row
+  // (joined along y, turned).
+  static std::vector<YRECT> columns, rows, turned_own;
+  columns.clear(), rows.clear(), turned_own.clear();
+  for (const YRECT &o : own) turned_own.push_back(across(o));
+  for (size_t i = 0; i < own.size(); i++) {
+    if (along_x.any) columns.push_back(run_on_along_y(own[i], own, eps));
+    if (along_y.any) rows.push_back(run_on_along_y(turned_own[i], turned_own, eps));
+  }
+  const bool errors = design_error_search();
+  for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *) {
+    if (free.pieces.empty() || same_or_equivalent_net(d->net, net) || (d->flags & (TD_OBS | TD_KEEPIN)) ||
+        d->flags == TD_RIPUP || (errors && d->flags <= 0x3f && !net_fixed(d->net)))
+      return;
+    for (const YRECT &o : columns) block_joined_along_x(e, o, r, along_x, eps, false, free);
+    for (const YRECT &o : rows) block_joined_along_x(turned, o, across(r), along_y, eps, true, free);
+  });
+}
+
 // The via centres at which the via's enclosure `e` on `layer` comes too close
 // to another net's shapes are no longer free.
 void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, FreeCentres &free) {
@@ -517,9 +630,25 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     }
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
+  // The net's own metal the enclosure may join, where the joined metal may
+  // ask more than the ordinary spacing; kept with its room from placement
+  // to placement.
+  // The rules are looked up at the first such shape met.
+  JoinedRule along_x, along_y;
+  int joins = -1;
+  static std::vector<YRECT> own;
+  own.clear();
   // Once no centre is left, the shapes still to come can take none away.
   for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *memo) {
-    if (free.pieces.empty() || same_or_equivalent_net(d->net, net)) return;
+    if (free.pieces.empty()) return;
+    if (same_or_equivalent_net(d->net, net)) {
+      if (joins < 0) {
+        along_x = joined_rule(layer, net, ex, ey), along_y = joined_rule(layer, net, ey, ex);
+        joins = along_x.any || along_y.any;
+      }
+      if (joins && (d->flags & 0xff) < TD_OBS) own.push_back(r);
+      return;
+    }
     // Other nets' metal may be crossed where the crossing can be resolved,
     // but fixed routing never moves.
     if (errors && d->flags <= 0x3f && !net_fixed(d->net)) return;
@@ -548,6 +677,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
         return;
       spaced(f->rect, memo);
     });
+  if (!own.empty() && !free.pieces.empty()) block_joined_metal(layer, b, net, e, along_x, along_y, own, free);
 }
 
 // A square of half side `eps` at the centre of `r`.

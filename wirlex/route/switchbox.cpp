@@ -293,21 +293,33 @@ void redraw_framed_shapes(YINST *inst) {
 // The end of a side pin's run into the box along x (dir 1 from the left
 // side, -1 from the right) or along y (1 from the bottom, -1 from the top),
 // cut back to stay the layer's spacing clear of another net's shape or an
-// obstacle in its way.
+// obstacle in its way, and ending where it meets the net's own metal: the
+// route reaches the pin there, and metal run on past it would widen that
+// metal beside its neighbours.
 double clear_run(int layer, int net, const YRECT &run, bool along_x, int dir) {
   const double s = router_tech()->spacing[layer];
   YRECT area = along_x ? YRECT{run.x1, run.y1 - s, run.x2, run.y2 + s} : YRECT{run.x1 - s, run.y1, run.x2 + s, run.y2};
   double end = along_x ? (dir > 0 ? run.x2 : run.x1) : (dir > 0 ? run.y2 : run.y1);
+  const double start = along_x ? (dir > 0 ? run.x1 : run.x2) : (dir > 0 ? run.y1 : run.y2);
   YTILEPLANE *plane = rtilesG[layer];
   for (YTILE *t = plane ? Ytile_enumerate(plane, &area, nullptr) : nullptr; t; t = Ytile_enumerate(plane, &area, t)) {
     const auto *d = static_cast<const TILEDATA *>(t->data);
-    if (!d || d->net == net || d->flags == TD_KEEPIN) continue;
+    if (!d || d->flags == TD_KEEPIN) continue;
     YRECT o;
     Ytile_rect_orient(plane, t, &o);
     if (o.x2 <= area.x1 + kTol || o.x1 >= area.x2 - kTol || o.y2 <= area.y1 + kTol || o.y1 >= area.y2 - kTol) continue;
     // Beside the run, within its spacing, only what lies ahead of the pin:
     // the side's other pins lie beside it, a separation away.
     const bool on_it = along_x ? o.y2 > run.y1 + kTol && o.y1 < run.y2 - kTol : o.x2 > run.x1 + kTol && o.x1 < run.x2 - kTol;
+    if (d->net == net) {
+      const bool into = along_x ? (dir > 0 ? o.x2 > start + kTol : o.x1 < start - kTol)
+                                : (dir > 0 ? o.y2 > start + kTol : o.y1 < start - kTol);
+      if (!on_it || !into) continue;
+      // The near side of the net's metal, at the pin where it reaches the pin.
+      const double met = along_x ? (dir > 0 ? o.x1 : o.x2) : (dir > 0 ? o.y1 : o.y2);
+      end = dir > 0 ? std::min(end, std::max(met, start)) : std::max(end, std::min(met, start));
+      continue;
+    }
     const double ahead = along_x ? (dir > 0 ? o.x1 - run.x1 : run.x2 - o.x2) : (dir > 0 ? o.y1 - run.y1 : run.y2 - o.y2);
     if (!on_it && ahead < -kTol) continue;
     const double near = along_x ? (dir > 0 ? o.x1 - s : o.x2 + s) : (dir > 0 ? o.y1 - s : o.y2 + s);
@@ -392,6 +404,10 @@ int switchbox_prep(YINST *inst) {
   if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 0, 0);
   if (inst) redraw_framed_shapes(inst);
   if (inst) reach_side_pins(inst);
+  // The wide pin areas go with the planes: those found before are another
+  // set's, under the whole nets, and would paint their contours over this
+  // one's pieces.
+  vmodeG |= VMODE_PIN_FAT_STALE;
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
   return 0;

@@ -177,22 +177,36 @@ TEST(SwitchMoves, LadderLoopAndUnreachableRegion) {
 // Between abutting rows the channel is a sliver that meets neither row's
 // box: a one-row segment from the channel below to the channel above still
 // finds the side its first port faces, takes the second end's port on that
-// side, and keeps the pair on the other side as its alternative.
+// side, and keeps the pair on the other side as its alternative.  So does
+// one from a pin whose ports lie beyond the slivers, in the rows' regions
+// below and above (an over-the-cell feed pin's): its ports then lie in
+// other regions than the second end's, and the segment is complex.
 TEST(SegmentKinds, AOneRowSegmentBetweenAbuttingRowsFindsItsPinSide) {
   DensityFixture f(true);
-  f.make_nets(1);
-  SEGMENT *s = make_segment(f.pin(1, 2, 20), 1, f.pin(1, 2, 60), 2);
-  std::string out = ztest::captured([&] { initialize_switch(s); });
-  EXPECT_EQ(out.find("Can't find pin side."), std::string::npos) << out;
-  ASSERT_TRUE(seg_is_one_row(s));
-  int p1, p2;
-  segment_ports(s, &p1, &p2);
-  EXPECT_EQ(p1, 1);
-  EXPECT_EQ(p2, 1);
-  EXPECT_TRUE(s->route_bits & ROUTE_ALT_PORTS);
-  EXPECT_EQ(s->alt_ports, 2 | 2 << 4);
-  EXPECT_FALSE(s->flags & SEG_COMPLEX);
-  s->alt_ports = s->route_bits = 0;
+  std::vector<double> widths{0, 5, 5};  // the slivers (4 high) are flat, the rows' regions not
+  techG->width = widths.data();
+  f.make_nets(2);
+  for (bool beyond : {false, true}) {
+    SCOPED_TRACE(beyond);
+    YGPIN *a = f.pin(beyond ? 2 : 1, 2, 20);
+    if (beyond) {
+      pgpin(a)->ports[1].region = 2, pgpin(a)->ports[1].y = 15;
+      pgpin(a)->ports[2].region = 6, pgpin(a)->ports[2].y = 35;
+    }
+    SEGMENT *s = make_segment(a, 1, f.pin(beyond ? 2 : 1, 2, 60), 2);
+    std::string out = ztest::captured([&] { initialize_switch(s); });
+    EXPECT_EQ(out.find("Can't find pin side."), std::string::npos) << out;
+    ASSERT_TRUE(seg_is_one_row(s));
+    int p1, p2;
+    segment_ports(s, &p1, &p2);
+    EXPECT_EQ(p1, 1);
+    EXPECT_EQ(p2, 1);
+    EXPECT_TRUE(s->route_bits & ROUTE_ALT_PORTS);
+    EXPECT_EQ(s->alt_ports, 2 | 2 << 4);
+    EXPECT_EQ(bool(s->flags & SEG_COMPLEX), beyond);
+    s->alt_ports = s->route_bits = 0;
+  }
+  techG->width = nullptr;
 }
 
 int count_of(const std::string &text, const std::string &what) {

@@ -247,6 +247,39 @@ TEST_F(NetRoute, PassesRunOutWithTheLoopMessages) {
   EXPECT_EQ(said.find("Ran into an infinite loop"), std::string::npos) << said;
 }
 
+// The net's own planes join its pins where the committed metal does not
+// (its wire runs over another net's pin, which cuts it there): the route is
+// refused for this net alone (a warning, no error counted, so the run goes
+// on), and with no undo level to take it back its committed metal is taken
+// up: the net is left unrouted, its pins and the other pin in place.
+TEST_F(NetRoute, ARouteTheCommittedMetalDoesNotJoinIsTakenUpAndTheRunGoesOn) {
+  umodeG &= ~UMODE_FULL_REPAINT;
+  pin(1, 110, 110);
+  pin(1, 130, 110);
+  const int other = net == 1 ? 2 : 1;
+  YRECT joined{U(110.4), U(110.1), U(130), U(110.3)}, across{U(119.5), U(109.9), U(120.5), U(110.5)};
+  tile_create(PLANE_REALROUTE, 1, &joined, net, TD_METAL);
+  tile_create(PLANE_REAL, 1, &across, other, TD_PIN);
+  const int errors = Ymessage_get_errorcount();
+  std::string said;
+  EXPECT_EQ(route(0, nullptr, &said), 0);
+  EXPECT_EQ(Ymessage_get_errorcount(), errors) << said;
+  char expected[160];
+  snprintf(expected, sizeof expected, "Route of net:%d (%s) does not connect all its pins.\n", net, netarrayG[net]->name);
+  EXPECT_NE(said.find(expected), std::string::npos) << said;
+  auto data_at = [&](double x, double y) { return static_cast<TILEDATA *>(Ytile_find(rtilesG[1], U(x), U(y))->data); };
+  for (double x : {113.0, 125.0}) {
+    TILEDATA *wire = data_at(x, 110.2);
+    EXPECT_TRUE(!wire || wire->net != net) << x;
+  }
+  for (auto [x, owner] : {std::pair{110.2, net}, std::pair{130.2, net}, std::pair{120.0, other}}) {
+    TILEDATA *d = data_at(x, 110.2);
+    ASSERT_NE(d, nullptr) << x;
+    EXPECT_EQ(d->net, owner) << x;
+    EXPECT_TRUE(d->flags & TD_PIN) << x;
+  }
+}
+
 // A net rerouted at a rip-up level searches every one of its connections
 // at that level, not only the first one.
 TEST_F(NetRoute, RerouteSearchesEveryConnectionAtItsRipupLevel) {

@@ -267,6 +267,56 @@ TEST_F(Via, MadeNodesCarryTheViaAndTheirKind) {
   Ydeck_free(deck);
 }
 
+// A width table on the via's layer: 0.2 apart, 0.4 for metal 0.25 wide or
+// more.  Neither via12's enclosure (0.3 x 0.2 on M1, 0.2 x 0.3 on M2) nor
+// the net's own 0.1 bar is that wide, but the two side by side are, once
+// they span 0.25 across the bar: placed so, the joined metal must keep 0.4
+// from another net's shape; centred on the bar, or clear of it, the
+// enclosure keeps the ordinary spacing.  The M2 bar is upright and the
+// enclosure joins it along x; the M1 bar lies flat and is joined along y.
+TEST_F(Via, AnEnclosureJoinedWithTheNetsOwnBarKeepsTheSpacingTheirWidthAsks) {
+  double high[] = {0, nm(249), YTILE_MAX}, low[] = {0, 0, nm(250)};
+  double narrow[] = {0, nm(200)}, wide[] = {0, nm(400)}, *rows[] = {nullptr, narrow, wide};
+  struct Probe {
+    double across;  // the centre's coordinate across the bar
+    bool free;
+  };
+  // Bar 1000..1100 across, another net's shape from 1600; centres within
+  // the spacing of that shape are blocked in any case from 1300 on.
+  const std::vector<Probe> probes = {{925, true},    // joined the far side: the bar is 0.5 from the shape
+                                     {1050, true},   // over the bar: 0.2 across, not wide
+                                     {1175, false},  // joined towards the shape: 0.3 across, 0.35 from it
+                                     {1250, true},   // clear of the bar
+                                     {1350, false}};
+  for (int layer : {2, 1}) {
+    SCOPED_TRACE(layer);
+    const bool upright = layer == 2;
+    auto turned = [&](YRECT r) { return upright ? r : YRECT{r.y1, r.x1, r.y2, r.x2}; };
+    LayerSpacing table{layer, 2, 1, nm(200), nm(200), high, low, nullptr, rows};
+    LayerSpacing *saved = t_->spacing_rec[layer];
+    t_->spacing_rec[layer] = &table;
+    put(layer, turned(N(1000, -2000, 1100, 4000)), 1, TD_PIN);
+    put(layer, turned(N(1600, -2000, 1700, 4000)), 2, TD_METAL);
+    EXPAND *p = node_at(1, nm(1000), nm(1000));
+    YTILE *u = Ytile_find(tile_plane(PLANE_CONTOUR, 2), nm(1000), nm(1000));
+    YRECT overlap = turned(N(900, 900, 1400, 1100));
+    double offsets[4] = {0, 0, 0, 0};
+    YDECK *deck = Ydeck_init();
+    check_oversize_via(p, &overlap, 1, 2, via12_, offsets, deck, 0, u, 1);
+    const std::vector<YRECT> regions = boxes(deck);
+    for (const Probe &c : probes) {
+      SCOPED_TRACE(c.across);
+      YRECT at = turned(N(c.across, 1000, c.across, 1000));
+      const bool free = std::any_of(regions.begin(), regions.end(), [&](const YRECT &r) {
+        return r.x1 <= at.x1 && at.x1 <= r.x2 && r.y1 <= at.y1 && at.y1 <= r.y2;
+      });
+      EXPECT_EQ(free, c.free);
+    }
+    t_->spacing_rec[layer] = saved;
+    for (int l = 1; l <= t_->nlayers; l++) Ytile_empty(tile_plane(PLANE_REAL, l));
+  }
+}
+
 TEST_F(Via, DifferentNetStackingCutsTheLargestPiece) {
   SpacingRule rule = {};
   rule.other = via12_->cut;

@@ -79,7 +79,10 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
 // another net's shape in its way: u1's pin Z moved onto the side at y 2.6
 // runs its whole way; moved beside u1's own pin A (net b, x 0.2..0.6,
 // y 1..1.4) it does not run at all, and A keeps its net.  In a box
-// narrowed to 0.5 the run ends at its right side.
+// narrowed to 0.5 the run ends at its right side.  Moved onto the right
+// side of a box narrowed to 1.5, at y 2.15, it runs towards a shape of its
+// own net (x 0.9..1.1, y 2..2.3) and ends there: the net's metal reaches
+// to the shape's far side (0.9), not on to 0.8.
 TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   YINST *u1 = Ystructure_inst_find("u1");
   ASSERT_NE(u1, nullptr);
@@ -93,20 +96,30 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   struct Case {
     double y, reach;  // the pin's middle; how far its metal reaches into the box
     double right;     // the box's right side
-  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}};
+    bool on_left = true;
+  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}, {2.15, 0.9, 1.5, false}};
+  // The own net's shape, kept as a design shape when no box was drawn yet
+  // (as the first test keeps it).
+  int a1 = 0;
+  for (int i = 1; i <= numnetsG && !a1; i++)
+    if (std::string(netarrayG[i]->name) == "a") a1 = i;
+  YRECT own = {U(0.9), U(2.0), U(1.1), U(2.3)};
+  tile_create(PLANE_REAL, 1, &own, a1, TD_PIN);
   for (const Case &c : cases) {
     // The outline (0 0) (2 4) about the cell's centre (1 2).
     for (int i = 1; i <= outline->count; i++) outline->x[i] = outline_xs[i] > 0 ? U(c.right - 1) : outline_xs[i];
     // Z's port (1.4 1) (1.8 3), given about the cell's centre (1 2),
-    // becomes (-0.1 y-0.1) (0.1 y+0.1).
+    // becomes (-0.1 y-0.1) (0.1 y+0.1) on the left side.
+    const double side = c.on_left ? -1 : c.right - 1;
     for (int i = 1; i <= port->numpts; i++) {
-      port->x[i] = U(xs[i] < U(0.6) ? -1.1 : -0.9);
+      port->x[i] = U(xs[i] < U(0.6) ? side - 0.1 : side + 0.1);
       port->y[i] = U(ys[i] < 0 ? c.y - 2.1 : c.y - 1.9);
     }
     switchbox_init();
     ASSERT_EQ(switchbox_prep(u1), 0);
     const int net = rpin(u1->pins)->tiles[1].data->net;
-    TILEDATA *in = at(1, U(c.reach - 0.05), U(c.y)), *beyond = at(1, U(c.reach + 0.05), U(c.y));
+    const double toward = c.on_left ? 0.05 : -0.05;
+    TILEDATA *in = at(1, U(c.reach - toward), U(c.y)), *beyond = at(1, U(c.reach + toward), U(c.y));
     ASSERT_NE(in, nullptr) << c.y;
     EXPECT_EQ(in->net, net) << c.y;
     EXPECT_TRUE(!beyond || beyond->net != net) << c.y;
@@ -119,6 +132,32 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   std::copy(xs.begin(), xs.end(), port->x);
   std::copy(ys.begin(), ys.end(), port->y);
   std::copy(outline_xs.begin(), outline_xs.end(), outline->x);
+  u1->model->type = saved_type;
+}
+
+// A box's contours come from its own planes: a wide pin area (1.2 square on
+// M2, wide from 1) found in the planes before the box was drawn, under its
+// whole net, paints nothing into the box's contours, where the box holds no
+// such pin.
+TEST_F(Switchbox, WidePinAreasOfOtherPlanesPaintNoContoursInABox) {
+  YINST *u1 = Ystructure_inst_find("u1");
+  ASSERT_NE(u1, nullptr);
+  const int saved_type = u1->model->type, d = SAtime_net_index("d");
+  u1->model->type = YMODEL_SWITCHBOX;
+  switchbox_init();
+  YRECT wide = {U(0.5), U(0.5), U(1.7), U(1.7)};
+  tile_create(PLANE_REAL, 2, &wide, d, TD_PIN);
+  vmodeG |= VMODE_PIN_FAT_STALE;
+  convert_to_contours(nullptr);
+  ASSERT_NE(at(2, U(1.1), U(1.1)), nullptr);
+  ASSERT_EQ(switchbox_prep(u1), 0);
+  convert_to_contours(nullptr);
+  YTILE *c = Ytile_find(ctilesG[2], U(1.1), U(1.1));
+  ASSERT_NE(c, nullptr);
+  const auto *contour = static_cast<TILEDATA *>(c->data);
+  EXPECT_TRUE(!contour || contour->net != d) << contour->net << " " << contour->flags;
+  switchbox_save(u1);
+  switchbox_restore(1);
   u1->model->type = saved_type;
 }
 
