@@ -404,10 +404,11 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
 // its 2 x 4 outline, on the vertical pin layer M2 of width 0.2) is reached
 // over the free column above and below it: an access port one width tall
 // centred on each edge over the column, the shape itself no longer offered.
-// Another pin's shape in the column closes it; with neither edge reached the
-// port is copied onto the nearer edge (mid-height to the bottom), with a
-// warning outside over-the-cell routing, and in side-pin mode the cell is
-// widened by the feed cell on the nearer side.  The probe lists the usable
+// Another pin's shape in the column closes it, one of its further shapes as
+// well (the pin's own do not); with neither edge reached the port is copied
+// onto the nearer edge (mid-height to the bottom), with a warning outside
+// over-the-cell routing, and in side-pin mode the cell is widened by the
+// feed cell on the nearer side.  The probe lists the usable
 // ports of pins A and B from the outline's lower left corner.
 TEST_F(PlarrowDesign, SignalPortsAreReachedFromTheCellEdges) {
   struct Case {
@@ -431,6 +432,12 @@ TEST_F(PlarrowDesign, SignalPortsAreReachedFromTheCellEdges) {
       {"both edges over the port's span", kPinA, "", {kTopA, kBottomA}, {}, {"No pin access", "init_pin"}},
       {"a shape above closes the top", kAbove, "",
        {kBottomA, kTopB}, {}, {"No pin access"}},
+      {"another pin's further shape closes the top", "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n"
+       "PIN B I\n  PORT B RECT (1 1.8) (1.2 2.2) RECT (0.3 2) (0.5 2.4) LAYER M2\n", "",
+       {kBottomA, "B M2 1 3.90000 1 4.10000 1.20000 4.10000 1.20000 3.90000",
+        "B M2 1 -0.10000 1 0.10000 1.20000 0.10000 1.20000 -0.10000"}, {}, {"No pin access"}},
+      {"the pin's own further shape does not", "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) RECT (0.3 2) (0.5 2.4) LAYER M2\n",
+       "", {kTopA, kBottomA}, {}, {"No pin access"}},
       {"boxed in: copied onto the nearer edge", kBoxedIn, "", {kMovedA, kTopB}, {kNoAccess}, {"init_pin", "expanded"}},
       {"without the column check every column is free", kBoxedIn, "TOLK*check_pin_access off\n",
        {kTopA, kBottomA, kTopB, "B M2 0.30000 -0.10000 0.30000 0.10000 0.50000 0.10000 0.50000 -0.10000"}, {},
