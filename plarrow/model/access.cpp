@@ -68,42 +68,67 @@ YRECT point_square(const YMODEL *version, const YMPIN *pin, const YPORT *port) {
   return {c[0], c[1], c[2], c[3]};
 }
 
+void rect_obstacle(YGEOMETRY *geometry, const YRECT &r, int keep) {
+  if (keep)
+    Ygeometry_rect(geometry, r.x1, r.y1, r.x2, r.y2);
+  else
+    Ygeometry_erase_rect(geometry, r.x1, r.y1, r.x2, r.y2);
+}
+
+void polygon_obstacle(YGEOMETRY *geometry, const std::vector<Point> &pts, int keep) {
+  Ygeometry_new_obj(geometry, YGEOM_POLYGON);
+  for (const Point &p : pts) Ygeometry_add_pt(geometry, p.x, p.y);
+  Ygeometry_obj_end(geometry, keep);
+}
+
+std::vector<Point> points(const double *x, const double *y, int n) {
+  std::vector<Point> pts;
+  for (int i = 1; i <= n; i++) pts.push_back({x[i], y[i]});
+  return pts;
+}
+
 // Adds the port's shape to the obstacle geometry (keep 1) or takes it out
 // again (keep 0).
 void port_obstacle(YGEOMETRY *geometry, const YMODEL *version, const YMPIN *pin, const YPORT *port, int keep) {
   if (port->layer <= 0 || port->layer > geometry->layers || port->numpts < 1) return;
   Ygeometry_layer(geometry, port->layer);
-  if (port->numpts == 1) {
-    YRECT r = point_square(version, pin, port);
-    if (keep)
-      Ygeometry_rect(geometry, r.x1, r.y1, r.x2, r.y2);
+  if (port->numpts == 1)
+    rect_obstacle(geometry, point_square(version, pin, port), keep);
+  else
+    polygon_obstacle(geometry, outline(port), keep);
+}
+
+// The same for the port's further shapes on routing layers: a pin's metal
+// is all of them, and a column across any of them leads into that net.
+void shapes_obstacle(YGEOMETRY *geometry, const YPORT *port, int keep) {
+  for (const YPGEOM *g = port->pgeom; g; g = g->next) {
+    if (!is_routing_layer(g->layer) || g->layer > geometry->layers) continue;
+    Ygeometry_layer(geometry, g->layer);
+    if (g->kind == 1)
+      for (int i = 1; i <= g->count; i++) rect_obstacle(geometry, g->rect[i], keep);
     else
-      Ygeometry_erase_rect(geometry, r.x1, r.y1, r.x2, r.y2);
-    return;
+      polygon_obstacle(geometry, points(g->x, g->y, g->count), keep);
   }
-  Ygeometry_new_obj(geometry, YGEOM_POLYGON);
-  for (const Point &p : outline(port)) Ygeometry_add_pt(geometry, p.x, p.y);
-  Ygeometry_obj_end(geometry, keep);
 }
 
 bool selected(const YMPIN *pin, int flags) { return !(flags & 1) || pin->type < 5; }
 
-// The obstacles of a version: the selected pins' ports on routing layers
-// and the keepouts.
+// The obstacles of a version: the selected pins' ports and their further
+// shapes on routing layers, and the keepouts.
 YGEOMETRY *obstacle_geometry(const YMODEL *version, int flags) {
   YGEOMETRY *geometry = Ygeometry_start(nullptr, techG->num_layers, 0);
   for (const YMPIN *pin = version->pins; pin; pin = pin->next) {
     if (!selected(pin, flags)) continue;
-    for (const YPORT *port = pin->ports; port; port = port->next)
+    for (const YPORT *port = pin->ports; port; port = port->next) {
       if (is_routing_layer(port->layer)) port_obstacle(geometry, version, pin, port, 1);
+      shapes_obstacle(geometry, port, 1);
+    }
   }
   for (const YKEEPOUT *k = version->keepouts; k; k = k->next) {
     if (k->layer <= 0 || k->layer > geometry->layers) continue;
     Ygeometry_layer(geometry, k->layer);
     if (k->flags & YKEEPOUT_POLYGON) {
-      Ygeometry_new_obj(geometry, YGEOM_POLYGON);
-      for (int i = 1; i <= k->poly->count; i++) Ygeometry_add_pt(geometry, k->poly->x[i], k->poly->y[i]);
-      Ygeometry_obj_end(geometry, 1);
+      polygon_obstacle(geometry, points(k->poly->x, k->poly->y, k->poly->count), 1);
     } else if (k->rect && std::fabs(k->rect->x2 - k->rect->x1) >= kFlat &&
                std::fabs(k->rect->y2 - k->rect->y1) >= kFlat) {
       Ygeometry_rect(geometry, k->rect->x1, k->rect->y1, k->rect->x2, k->rect->y2);
@@ -210,7 +235,7 @@ void assign_pin_access(YMODEL *version, int flags) {
   int last_side = 0;  // side-access bit of the last port examined, 0 before any
   for (YMPIN *pin = version->pins; pin; pin = pin->next) {
     if (!selected(pin, flags)) continue;
-    // The pin's unused shapes do not stand in its own way.
+    // The pin's unused and further shapes do not stand in its own way.
     std::vector<YPORT *> usable, unused;
     for (YPORT *port = pin->ports; port; port = port->next) {
       if (port_usable(port))
@@ -219,6 +244,7 @@ void assign_pin_access(YMODEL *version, int flags) {
         unused.push_back(port);
     }
     for (YPORT *port : unused) port_obstacle(geometry, version, pin, port, 0);
+    for (const YPORT *port = pin->ports; port; port = port->next) shapes_obstacle(geometry, port, 0);
     bool top_access = false, bottom_access = false, reached = false;
     std::vector<std::pair<YPORT *, const YPORT *>> added;
     for (YPORT *port : usable) {
@@ -234,6 +260,7 @@ void assign_pin_access(YMODEL *version, int flags) {
       if (!pad) bottom_access |= edge_access(geometry, version, port, false, bottom, added);
       reached |= top_access || bottom_access;
     }
+    for (const YPORT *port = pin->ports; port; port = port->next) shapes_obstacle(geometry, port, 1);
     append_ports(pin, added);
     for (YPORT *port : unused) port_obstacle(geometry, version, pin, port, 1);
     if (reached) continue;

@@ -363,17 +363,25 @@ void move_feed_cells_off_prerouting() {
     if (!tree) continue;
     std::vector<YINST *> cells = FHunlap_row_cells(tree);
     bool moved = false;
-    for (size_t i = 0; i < cells.size(); i++) {
-      // Only feed cells move for their feeds: a logic cell's own feed
-      // pins have other places to go (feed combing).
-      if (cells[i]->model->type != YMODEL_FEED || !cells[i]->pins || !slidable(cells[i])) continue;
-      if (!built) build_feed_obstacles(), built = true;
-      if (!obstaclesG.prerouted_exist) break;
-      if (!net_feed_on_prerouting(cells[i])) continue;
-      bool freed = false;
-      for (int steps = 1; steps <= kMostSteps && !freed; steps++)
-        freed = slide_feed_cell(cells, i, 1, steps, barrayG[r]) || slide_feed_cell(cells, i, -1, steps, barrayG[r]);
-      moved |= freed;
+    // A feed cell held on the metal by a neighbour held there too may go
+    // once that neighbour has gone: the row is gone over again while one
+    // goes.  A pass that frees one leaves fewer there (a move that puts
+    // any feed on metal is undone), so the passes end.
+    for (bool again = true; again;) {
+      again = false;
+      for (size_t i = 0; i < cells.size(); i++) {
+        // Only feed cells move for their feeds: a logic cell's own feed
+        // pins have other places to go (feed combing).
+        if (cells[i]->model->type != YMODEL_FEED || !cells[i]->pins || !slidable(cells[i])) continue;
+        if (!built) build_feed_obstacles(), built = true;
+        if (!obstaclesG.prerouted_exist) break;
+        if (!net_feed_on_prerouting(cells[i])) continue;
+        bool freed = false;
+        for (int steps = 1; steps <= kMostSteps && !freed; steps++)
+          freed = slide_feed_cell(cells, i, 1, steps, barrayG[r]) || slide_feed_cell(cells, i, -1, steps, barrayG[r]);
+        again |= freed;
+      }
+      moved |= again;
     }
     if (!moved) continue;
     Yrbtree_resort(tree);

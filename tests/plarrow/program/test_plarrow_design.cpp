@@ -290,23 +290,30 @@ TEST_F(PlarrowDesign, OverTheCellFeedsKeepClearOfPreroutedMetalOnTheirLayer) {
 // keeping the span they shared: the feed cell 0.6 wide at x 6..6.6 (port
 // 6.2..6.4) beside the inverters at 0..6.  Another pad where the first
 // exchange would put it sends it one cell further; a pad elsewhere moves
-// nothing.
+// nothing.  Two feed cells beside each other on one pad (f2, f3 at
+// 6.6..7.8 between f1 and u3 at 8..10): f3 passes u3, and then f2 can too
+// (before, f3's place kept f2 on the pad, f1 is passed by neither).
 TEST_F(PlarrowDesign, AFeedCellOnAViaPadChangesPlacesWithItsNeighbour) {
   add_parameters("TOLK*otc_feed off\nTOLK*script : s.tcl\n");
-  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_place u1 1 12 0 1\nprobe_place u2 3 12 0 1\n"
-                 "probe_place u3 5 12 0 1\nputs \"cells [probe_feed_slide 6.3]end\"\n");
   struct Case {
     const char *vias;
+    const char *u3, *feeds;
     std::vector<std::pair<std::string, double>> cells;
   };
   const Case cases[] = {
-      {"  VIA via23 (6.3 14)\n", {{"u1", 1}, {"u2", 3}, {"f1", 4.3}, {"u3", 5.6}}},
-      {"  VIA via23 (6.3 14)\n  VIA via23 (4.3 14)\n", {{"u1", 1}, {"f1", 2.3}, {"u2", 3.6}, {"u3", 5.6}}},
-      {"  VIA via23 (15 14)\n", {{"u1", 1}, {"u2", 3}, {"u3", 5}, {"f1", 6.3}}},
+      {"  VIA via23 (6.3 14)\n", "5", "6.3", {{"u1", 1}, {"u2", 3}, {"f1", 4.3}, {"u3", 5.6}}},
+      {"  VIA via23 (6.3 14)\n  VIA via23 (4.3 14)\n", "5", "6.3",
+       {{"u1", 1}, {"f1", 2.3}, {"u2", 3.6}, {"u3", 5.6}}},
+      {"  VIA via23 (15 14)\n", "5", "6.3", {{"u1", 1}, {"u2", 3}, {"u3", 5}, {"f1", 6.3}}},
+      {"  VIA via23 (7.2 14)\n", "9", "6.3 6.9 7.5",
+       {{"u1", 1}, {"u2", 3}, {"f1", 6.3}, {"u3", 7.6}, {"f2", 8.9}, {"f3", 9.7}}},
   };
   const std::string con = file("chip.con");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.vias);
+    write("s.tcl", std::string("load " PORT_PROBE " Portprobe\nprobe_place u1 1 12 0 1\nprobe_place u2 3 12 0 1\n"
+                               "probe_place u3 ") +
+                       c.u3 + " 12 0 1\nputs \"cells [probe_feed_slide " + c.feeds + "]end\"\n");
     write("chip.con", con + "NET a FIXED_ROUTING\n" + c.vias);
     auto r = plarrow({"-n", "chip"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -397,10 +404,11 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
 // its 2 x 4 outline, on the vertical pin layer M2 of width 0.2) is reached
 // over the free column above and below it: an access port one width tall
 // centred on each edge over the column, the shape itself no longer offered.
-// Another pin's shape in the column closes it; with neither edge reached the
-// port is copied onto the nearer edge (mid-height to the bottom), with a
-// warning outside over-the-cell routing, and in side-pin mode the cell is
-// widened by the feed cell on the nearer side.  The probe lists the usable
+// Another pin's shape in the column closes it, one of its further shapes as
+// well (the pin's own do not); with neither edge reached the port is copied
+// onto the nearer edge (mid-height to the bottom), with a warning outside
+// over-the-cell routing, and in side-pin mode the cell is widened by the
+// feed cell on the nearer side.  The probe lists the usable
 // ports of pins A and B from the outline's lower left corner.
 TEST_F(PlarrowDesign, SignalPortsAreReachedFromTheCellEdges) {
   struct Case {
@@ -424,6 +432,12 @@ TEST_F(PlarrowDesign, SignalPortsAreReachedFromTheCellEdges) {
       {"both edges over the port's span", kPinA, "", {kTopA, kBottomA}, {}, {"No pin access", "init_pin"}},
       {"a shape above closes the top", kAbove, "",
        {kBottomA, kTopB}, {}, {"No pin access"}},
+      {"another pin's further shape closes the top", "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n"
+       "PIN B I\n  PORT B RECT (1 1.8) (1.2 2.2) RECT (0.3 2) (0.5 2.4) LAYER M2\n", "",
+       {kBottomA, "B M2 1 3.90000 1 4.10000 1.20000 4.10000 1.20000 3.90000",
+        "B M2 1 -0.10000 1 0.10000 1.20000 0.10000 1.20000 -0.10000"}, {}, {"No pin access"}},
+      {"the pin's own further shape does not", "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) RECT (0.3 2) (0.5 2.4) LAYER M2\n",
+       "", {kTopA, kBottomA}, {}, {"No pin access"}},
       {"boxed in: copied onto the nearer edge", kBoxedIn, "", {kMovedA, kTopB}, {kNoAccess}, {"init_pin", "expanded"}},
       {"without the column check every column is free", kBoxedIn, "TOLK*check_pin_access off\n",
        {kTopA, kBottomA, kTopB, "B M2 0.30000 -0.10000 0.30000 0.10000 0.50000 0.10000 0.50000 -0.10000"}, {},

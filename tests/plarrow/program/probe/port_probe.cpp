@@ -166,18 +166,21 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   return TCL_OK;
 }
 
-// probe_feed_slide <x>: a cell of row 1's feed model added with its centre
-// at x (user units) and its feed pin given to net 1, then the cells whose
-// feeds lie on obstacles moved off them; "name x" per cell of the row in
-// order, x its centre in user units.
+// probe_feed_slide <x>...: cells f1, f2, ... of row 1's feed model added
+// with their centres at the x (user units) and their feed pins given to
+// net 1, then the cells whose feeds lie on obstacles moved off them; "name
+// x" per cell of the row in order, x its centre in user units.
 int feed_slide_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  YMODEL *feed = argc == 2 && numRowsG >= 1 ? find_feed(1) : nullptr;
+  YMODEL *feed = argc >= 2 && numRowsG >= 1 ? find_feed(1) : nullptr;
   if (!feed) return TCL_ERROR;
   FHunlap_free_info(FHunlap_build_row_trees(0));
-  YINST *inst = add_extra_feed("f1", feed, 1, static_cast<int>(Yscale_in(std::atof(argv[1]))));
-  auto *pin = YCALLOC(1, PGPIN);
-  pin->mpin = feed->pins, pin->net = 1, pin->inst = inst, pin->row = 1;
-  Ynetlist_add_to_inst(pin);
+  for (int i = 1; i < argc; i++) {
+    const std::string name = "f" + std::to_string(i);
+    YINST *inst = add_extra_feed(name.c_str(), feed, 1, static_cast<int>(Yscale_in(std::atof(argv[i]))));
+    auto *pin = YCALLOC(1, PGPIN);
+    pin->mpin = feed->pins, pin->net = 1, pin->inst = inst, pin->row = 1;
+    Ynetlist_add_to_inst(pin);
+  }
   move_feed_cells_off_prerouting();
   std::string out;
   for (YINST *c : FHunlap_row_cells(row_treesG[1])) out += std::string(c->name) + " " + user_units(c->x) + "\n";
