@@ -106,6 +106,9 @@ void fresh(YTILEPLANE **&vector, int layer) {
   } else {
     vector[layer] = _Ytile_init(nullptr, 0, 0, 0);
   }
+  // An undo reads the layer of the space it puts back from its plane: on a
+  // plane without one the contours over a removed wire are not made again.
+  vector[layer]->layer = layer;
 }
 
 // The name of a piece net "base:k" without its ":k".

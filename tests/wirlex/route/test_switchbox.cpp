@@ -161,6 +161,36 @@ TEST_F(Switchbox, WidePinAreasOfOtherPlanesPaintNoContoursInABox) {
   u1->model->type = saved_type;
 }
 
+// A box after the first gets planes made anew.  An undo of a wire laid
+// over space there (a failed rip-up's reroute) takes the wire's contour with
+// it: a contour left behind hides the shapes beside it from the next search.
+TEST_F(Switchbox, AnUndoInANewBoxsPlanesTakesTheWiresContour) {
+  YINST *u1 = Ystructure_inst_find("u1");
+  ASSERT_NE(u1, nullptr);
+  const int saved_type = u1->model->type, b = SAtime_net_index("b");
+  u1->model->type = YMODEL_SWITCHBOX;
+  switchbox_init();
+  ASSERT_EQ(switchbox_prep(u1), 0);
+  switchbox_save(u1);
+  ASSERT_EQ(switchbox_prep(u1), 0);
+  auto contour = [](double x, double y) {
+    YTILE *t = Ytile_find(ctilesG[2], x, y);
+    return t ? static_cast<TILEDATA *>(t->data) : nullptr;
+  };
+  const int level = backtrace_set();
+  YRECT wire = {U(0.4), U(1.9), U(0.6), U(2.1)};
+  tile_create(PLANE_REAL, 2, &wire, b, TD_METAL);
+  convert_single_contour(&wire, 2, 0);
+  ASSERT_NE(contour(U(0.5), U(2)), nullptr);
+  EXPECT_EQ(contour(U(0.5), U(2))->net, b);
+  backtrace_restore(level);
+  EXPECT_EQ(at(2, U(0.5), U(2)), nullptr);
+  EXPECT_EQ(contour(U(0.5), U(2)), nullptr);
+  switchbox_save(u1);
+  switchbox_restore(1);
+  u1->model->type = saved_type;
+}
+
 TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
   YINST *u1 = Ystructure_inst_find("u1"), *u3 = Ystructure_inst_find("u3");
   ASSERT_NE(u1, nullptr);
