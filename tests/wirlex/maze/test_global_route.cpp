@@ -349,7 +349,7 @@ TEST_F(GlobalRoute, RefilledPiecesTakeOnlyTheSpaceTheyFind) {
   YRECT other{100 * u, 100 * u, 100.5 * u, 101 * u};
   Ytile_add(rtilesG[1], &other, tiledata(TD_METAL, 1, 3));  // net 3 came into net 1's area
   ASSERT_EQ(net_at(102.5 * u, 100.5 * u), 0);
-  global_refill_pieces(s->routes[1]);
+  global_refill_pieces(s->routes[1], false);
   EXPECT_EQ(net_at(102.5 * u, 100.5 * u), 1);
   EXPECT_EQ(net_at(103.5 * u, 100.5 * u), 1);
   EXPECT_EQ(net_at(100.25 * u, 100.5 * u), 3);
@@ -357,6 +357,35 @@ TEST_F(GlobalRoute, RefilledPiecesTakeOnlyTheSpaceTheyFind) {
   YRECT around{99 * u, 99 * u, 105 * u, 104 * u};
   Ytile_delete_area(rtilesG[1], &around);
   global_state_free(s);
+}
+
+// A route received from another process covers other nets' metal, as the
+// router's commit of its own route does, but not obstacles or its own pin.
+TEST_F(GlobalRoute, ARouteFromAnotherProcessCoversOtherNetsButNotObstaclesOrItsPins) {
+  const double u = maze_fixture::U(1);
+  auto data_at = [](double x, double y) {
+    YTILE *t = Ytile_find(rtilesG[1], x, y);
+    return t ? static_cast<TILEDATA *>(t->data) : nullptr;
+  };
+  YRECT wire{101 * u, 99 * u, 101.5 * u, 103 * u}, obstacle{102.5 * u, 99.5 * u, 103 * u, 102 * u},
+      pin{99.5 * u, 100 * u, 100.2 * u, 101 * u};
+  Ytile_add(rtilesG[1], &wire, tiledata(TD_METAL, 1, 3));
+  Ytile_add(rtilesG[1], &obstacle, tiledata(TD_OBS, 1, 0));
+  Ytile_add(rtilesG[1], &pin, tiledata(TD_PIN, 1, 1));
+  global_refill_pieces({{{100 * u, 100 * u, 104 * u, 101 * u}, tiledata(TD_METAL, 1, 1)}}, true);
+  struct Case {
+    double x, y;
+    TILEDATA *data;
+  } cases[] = {
+      {101.25, 100.5, tiledata(TD_METAL, 1, 1)},  // over net 3's wire
+      {101.25, 102, tiledata(TD_METAL, 1, 3)},    // net 3's wire beside the route
+      {102.75, 100.5, tiledata(TD_OBS, 1, 0)},
+      {100.1, 100.5, tiledata(TD_PIN, 1, 1)},
+      {103.5, 100.5, tiledata(TD_METAL, 1, 1)},
+  };
+  for (const Case &c : cases) EXPECT_EQ(data_at(c.x * u, c.y * u), c.data) << c.x << "," << c.y;
+  YRECT around{99 * u, 98 * u, 105 * u, 104 * u};
+  Ytile_delete_area(rtilesG[1], &around);
 }
 
 // The presence weight starts at a tenth of the core's width plus height and
@@ -393,8 +422,9 @@ TEST_F(GlobalRoute, TheKeeperTakesTurns) {
 
 // The waves of a shared pass: nets whose routes' boxes come within
 // the margin of each other go to different waves, the first that has room
-// in net order; a wave too small to give every process a net joins the
-// others so small; every wave is in net order and every net is in one.
+// in net order; a wave too small to give every process a net leaves its
+// nets to one process, in the order given; every wave is in net order and
+// every net is in one wave or left.
 TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
   GLOBALROUTE *s = global_state_new(1, 0);
   // Net n's route is one piece a pitch square, x and y in pitches; the
@@ -412,17 +442,21 @@ TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
     std::vector<int> nets;
     size_t processes;
     std::vector<std::vector<int>> waves;
+    std::vector<int> alone;
   } cases[] = {
-      {{1, 3, 5}, 3, {{1, 3, 5}}},
-      {{1, 2, 3}, 1, {{1, 3}, {2}}},
-      {{1, 2, 3, 4}, 2, {{1, 3}, {2, 4}}},
-      {{1, 2, 3, 4, 5}, 2, {{1, 3, 5}, {2, 4}}},
-      {{1, 2, 3}, 2, {{1, 2, 3}}},  // the lone net 2 joins the wave before it
-      {{1, 2, 4}, 3, {{1, 2, 4}}},  // no wave is big enough: one for all
+      {{1, 3, 5}, 3, {{1, 3, 5}}, {}},
+      {{1, 2, 3}, 1, {{1, 3}, {2}}, {}},
+      {{1, 2, 3, 4}, 2, {{1, 3}}, {2, 4}},  // 2 and 4 are near each other too
+      {{1, 2, 3, 4, 5}, 2, {{1, 3, 5}}, {2, 4}},
+      {{1, 2, 3}, 2, {{1, 3}}, {2}},
+      {{4, 1, 2}, 3, {}, {4, 1, 2}},  // no wave is big enough
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(global_pass_waves(s, c.nets, c.processes), c.waves)
+  for (const Case &c : cases) {
+    std::vector<int> alone{9};
+    EXPECT_EQ(global_pass_waves(s, c.nets, c.processes, &alone), c.waves)
         << ::testing::PrintToString(c.nets) << " over " << c.processes;
+    EXPECT_EQ(alone, c.alone) << ::testing::PrintToString(c.nets) << " over " << c.processes;
+  }
   global_state_free(s);
 }
 
