@@ -517,6 +517,21 @@ bool global_route(GLOBALROUTE *s, bool shared) {
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
   convert_to_contours(nullptr);
   gcost_global_cost_enable(nullptr);
+  global_reroute_left(s, left);
+  shorten_detours({routed_here.begin(), routed_here.end()});
+  // The notches filled as the routing file will have them can make wide
+  // metal that nets laid beside the narrow wires are too close to.
+  reroute_violations();
+  for (int net = 1; net <= numnetsG; net++)
+    if (unconnected(net))
+      Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
+  verify_tilesG = verify;
+  return converged;
+}
+
+}  // namespace
+
+void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left) {
   std::vector<int> fix = left;
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net) && std::find(left.begin(), left.end(), net) == left.end()) fix.push_back(net);
@@ -538,18 +553,7 @@ bool global_route(GLOBALROUTE *s, bool shared) {
   // the nets it met were laid over it; those nets have been rerouted since,
   // and the holes they left would be necks in its metal.
   for (int net : kept_old) global_refill_pieces(s->routes[at(net)], false);
-  shorten_detours({routed_here.begin(), routed_here.end()});
-  // The notches filled as the routing file will have them can make wide
-  // metal that nets laid beside the narrow wires are too close to.
-  reroute_violations();
-  for (int net = 1; net <= numnetsG; net++)
-    if (unconnected(net))
-      Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
-  verify_tilesG = verify;
-  return converged;
 }
-
-}  // namespace
 
 int global_keeper(GLOBALROUTE *s, const std::vector<int> &set) {
   if (set.size() < 2) return 0;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -386,6 +387,84 @@ TEST_F(GlobalRoute, ARouteFromAnotherProcessCoversOtherNetsButNotObstaclesOrItsP
   for (const Case &c : cases) EXPECT_EQ(data_at(c.x * u, c.y * u), c.data) << c.x << "," << c.y;
   YRECT around{99 * u, 98 * u, 105 * u, 104 * u};
   Ytile_delete_area(rtilesG[1], &around);
+}
+
+// The last reroutes: a net left in conflict whose reroute failed against
+// another's old routing, which that net's own reroute takes away after it,
+// is routed again, moving the nets in its way, instead of keeping an old
+// routing that would touch the other's.  Here the lower net's pin is walled
+// in on its layer, closer than the spacing, by metal joined to a pin of the
+// higher net.
+TEST_F(GlobalRoute, ANetLeftInConflictWalledInByAnothersOldRoutingIsRoutedOnceItMoves) {
+  const double u = maze_fixture::U(1), gap = maze_fixture::U(0.05), margin = maze_fixture::U(1);
+  struct Pin {
+    int net;
+    YRECT rect;
+  };
+  std::vector<Pin> pins;
+  for (int n = 1; n <= numnetsG; n++)
+    for (YGPIN *p = rnet(n)->pins; rnet(n)->npins > 1 && p; p = p->netnext) {
+      int layer = 0;
+      YTILE *t = find_gpin_tile(PLANE_REAL, p, &layer);
+      YRECT r;
+      if (t && layer == 1) Ytile_rect(t, &r), pins.push_back({n, r});
+    }
+  auto grown = [](YRECT r, double g) { return YRECT{r.x1 - g, r.y1 - g, r.x2 + g, r.y2 + g}; };
+  auto box_of = [&](const Pin &a, const Pin &b) {
+    return grown({std::min(a.rect.x1, b.rect.x1), std::min(a.rect.y1, b.rect.y1), std::max(a.rect.x2, b.rect.x2),
+                  std::max(a.rect.y2, b.rect.y2)},
+                 margin);
+  };
+  // Nothing in the box on any layer but the two pins.
+  auto clear = [&](const YRECT &box, const Pin &a, const Pin &b) {
+    for (int l = 1; l <= router_tech()->nlayers; l++) {
+      YRECT q = box;
+      for (YTILE *t = Ytile_enumerate(rtilesG[l], &q, nullptr); t; t = Ytile_enumerate(rtilesG[l], &q, t)) {
+        auto *d = static_cast<TILEDATA *>(t->data);
+        YRECT r;
+        Ytile_rect(t, &r);
+        auto same = [&r](const YRECT &p) { return r.x1 == p.x1 && r.y1 == p.y1 && r.x2 == p.x2 && r.y2 == p.y2; };
+        if (d && !(l == 1 && (same(a.rect) || same(b.rect)))) return false;
+      }
+    }
+    return true;
+  };
+  // The nearest such pair.
+  const Pin *low = nullptr, *high = nullptr;
+  YRECT box{};
+  double best = 1e300;
+  for (const Pin &a : pins)
+    for (const Pin &b : pins) {
+      const YRECT r = box_of(a, b);
+      const double size = (r.x2 - r.x1) + (r.y2 - r.y1);
+      if (a.net < b.net && size < best && clear(r, a, b)) low = &a, high = &b, box = r, best = size;
+    }
+  ASSERT_NE(low, nullptr);
+  // The box on layer 1 less the walled pin's surroundings and the other pin.
+  auto less = [](const std::vector<YRECT> &from, const YRECT &h) {
+    std::vector<YRECT> out;
+    for (const YRECT &r : from) {
+      if (h.x1 >= r.x2 || h.x2 <= r.x1 || h.y1 >= r.y2 || h.y2 <= r.y1) {
+        out.push_back(r);
+        continue;
+      }
+      if (h.y1 > r.y1) out.push_back({r.x1, r.y1, r.x2, h.y1});
+      if (h.y2 < r.y2) out.push_back({r.x1, h.y2, r.x2, r.y2});
+      const double y1 = std::max(r.y1, h.y1), y2 = std::min(r.y2, h.y2);
+      if (h.x1 > r.x1) out.push_back({r.x1, y1, h.x1, y2});
+      if (h.x2 < r.x2) out.push_back({h.x2, y1, r.x2, y2});
+    }
+    return out;
+  };
+  for (YRECT r : less(less({box}, grown(low->rect, gap)), high->rect))
+    Ytile_add(rtilesG[1], &r, tiledata(TD_METAL, 1, high->net));
+  convert_to_contours(nullptr);
+  GLOBALROUTE *s = global_state_new(1, 0);
+  std::string said = ztest::captured([&] { global_reroute_left(s, {low->net, high->net}); });
+  global_state_free(s);
+  EXPECT_EQ(net_unconnected_pinsG(low->net, 0), 0) << said;
+  EXPECT_EQ(net_unconnected_pinsG(high->net, 0), 0) << said;
+  EXPECT_EQ(conflicts_now(), 0);
 }
 
 // The presence weight starts at a tenth of the core's width plus height and
