@@ -452,6 +452,35 @@ void resolve_conflict_tiles(GLOBALROUTE *s, const std::vector<int> &nets) {
 }
 
 
+// Takes away the tiles of a net's routing under its recorded pieces that
+// touch another net's metal; true when any went.
+bool part_from_other_nets(const GLOBALROUTE *s, int net) {
+  const double eps = router_tech()->eps;
+  bool parted = false;
+  for (const GTILE &p : s->routes[at(net)]) {
+    if (!p.data) continue;
+    YTILEPLANE *real = rtilesG[p.data->layer];
+    std::vector<YRECT> touching;
+    YRECT area = p.rect;
+    for (YTILE *t = Ytile_enumerate(real, &area, nullptr); t; t = Ytile_enumerate(real, &area, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || d->net != net || (d->flags & TD_PIN)) continue;
+      YRECT r;
+      Ytile_rect_orient(real, t, &r);
+      YRECT around{r.x1 - eps, r.y1 - eps, r.x2 + eps, r.y2 + eps};
+      bool meets = false;
+      for (YTILE *o = Ytile_enumerate(real, &around, nullptr); o && !meets; o = Ytile_enumerate(real, &around, o)) {
+        auto *e = static_cast<TILEDATA *>(o->data);
+        meets = e && e->net != net && e->net >= 1 && e->net <= numnetsG;
+      }
+      if (meets) touching.push_back(r);
+    }
+    for (YRECT &r : touching) tile_delete_area(PLANE_REAL, p.data->layer, &r, net, -1, 0);
+    parted = parted || !touching.empty();
+  }
+  return parted;
+}
+
 bool unconnected(int net) { return rnet(net)->npins > 1 && active(net) && net_unconnected_pinsG(net, 0) != 0; }
 
 // The iterations, then the conflict-free reroutes; true when the
@@ -553,6 +582,11 @@ void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left) {
   // the nets it met were laid over it; those nets have been rerouted since,
   // and the holes they left would be necks in its metal.
   for (int net : kept_old) global_refill_pieces(s->routes[at(net)], false);
+  // Where its old routing and another net's still meet, the two would be
+  // shorted: it is parted from them there and left unconnected, and named.
+  bool parted = false;
+  for (int net : kept_old) parted = part_from_other_nets(s, net) || parted;
+  if (parted) convert_to_contours(nullptr);
 }
 
 int global_keeper(GLOBALROUTE *s, const std::vector<int> &set) {

@@ -674,7 +674,8 @@ std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *state, const 
 // The last reroutes, without overlaps, of the nets `left` in conflict (in
 // net order) and of every net left unconnected.  A net left in conflict
 // whose reroute fails keeps its old routing and gets back, where the space
-// is free, the areas the nets it met were laid over.
+// is free, the areas the nets it met were laid over, but not where it
+// would touch another net's metal.
 void global_reroute_left(GLOBALROUTE *state, const std::vector<int> &left);
 // The net of an iteration's set (in net order) that keeps its route: the
 // first with the lowest keep count, which grows; 0 for fewer than two nets.

@@ -392,10 +392,12 @@ TEST_F(GlobalRoute, ARouteFromAnotherProcessCoversOtherNetsButNotObstaclesOrItsP
 // The last reroutes: a net left in conflict whose reroute failed against
 // another's old routing, which that net's own reroute takes away after it,
 // is routed again, moving the nets in its way, instead of keeping an old
-// routing that would touch the other's.  Here the lower net's pin is walled
-// in on its layer, closer than the spacing, by metal joined to a pin of the
-// higher net.
-TEST_F(GlobalRoute, ANetLeftInConflictWalledInByAnothersOldRoutingIsRoutedOnceItMoves) {
+// routing that would touch the other's; where the other cannot move ('ripup
+// off'), the old routing is parted from it and the net is left unconnected,
+// not shorted.  Here the lower net's pin is walled in on its layer, closer
+// than the spacing, by metal joined to a pin of the higher net, and its old
+// route runs from the pin into the wall.
+TEST_F(GlobalRoute, ANetLeftInConflictWalledInByAnothersOldRoutingIsRoutedOnceItMovesOrPartedFromIt) {
   const double u = maze_fixture::U(1), gap = maze_fixture::U(0.05), margin = maze_fixture::U(1);
   struct Pin {
     int net;
@@ -456,15 +458,41 @@ TEST_F(GlobalRoute, ANetLeftInConflictWalledInByAnothersOldRoutingIsRoutedOnceIt
     }
     return out;
   };
-  for (YRECT r : less(less({box}, grown(low->rect, gap)), high->rect))
-    Ytile_add(rtilesG[1], &r, tiledata(TD_METAL, 1, high->net));
-  convert_to_contours(nullptr);
-  GLOBALROUTE *s = global_state_new(1, 0);
-  std::string said = ztest::captured([&] { global_reroute_left(s, {low->net, high->net}); });
-  global_state_free(s);
-  EXPECT_EQ(net_unconnected_pinsG(low->net, 0), 0) << said;
-  EXPECT_EQ(net_unconnected_pinsG(high->net, 0), 0) << said;
-  EXPECT_EQ(conflicts_now(), 0);
+  auto touches_high = [&] {
+    const double e = router_tech()->eps;
+    YRECT q = grown(box, u);
+    for (YTILE *t = Ytile_enumerate(rtilesG[1], &q, nullptr); t; t = Ytile_enumerate(rtilesG[1], &q, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || d->net != low->net) continue;
+      YRECT r;
+      Ytile_rect(t, &r);
+      r = grown(r, e);
+      for (YTILE *o = Ytile_enumerate(rtilesG[1], &r, nullptr); o; o = Ytile_enumerate(rtilesG[1], &r, o))
+        if (o->data && static_cast<TILEDATA *>(o->data)->net == high->net) return true;
+    }
+    return false;
+  };
+  for (const bool movable : {true, false}) {
+    ztest::captured([] { delete_net(-1, 0); });
+    for (YRECT r : less(less({box}, grown(low->rect, gap)), high->rect))
+      Ytile_add(rtilesG[1], &r, tiledata(TD_METAL, 1, high->net));
+    convert_to_contours(nullptr);
+    GLOBALROUTE *s = global_state_new(1, 0);
+    const double y = (low->rect.y1 + low->rect.y2) / 2, h = maze_fixture::U(0.1);
+    s->routes[static_cast<size_t>(low->net)] = {{{low->rect.x1, y - h, box.x2, y + h}, tiledata(TD_METAL, 1, low->net)}};
+    rnet(high->net)->norip = movable ? 0 : 1;
+    std::string said = ztest::captured([&] { global_reroute_left(s, {low->net, high->net}); });
+    rnet(high->net)->norip = 0;
+    global_state_free(s);
+    EXPECT_FALSE(touches_high()) << movable;
+    if (movable) {
+      EXPECT_EQ(net_unconnected_pinsG(low->net, 0), 0) << said;
+      EXPECT_EQ(net_unconnected_pinsG(high->net, 0), 0) << said;
+      EXPECT_EQ(conflicts_now(), 0);
+    } else {
+      EXPECT_GT(net_unconnected_pinsG(low->net, 0), 0) << said;
+    }
+  }
 }
 
 // The presence weight starts at a tenth of the core's width plus height and
