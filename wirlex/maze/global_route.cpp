@@ -546,11 +546,7 @@ bool global_route(GLOBALROUTE *s, bool shared) {
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
   convert_to_contours(nullptr);
   gcost_global_cost_enable(nullptr);
-  global_reroute_left(s, left);
-  shorten_detours({routed_here.begin(), routed_here.end()});
-  // The notches filled as the routing file will have them can make wide
-  // metal that nets laid beside the narrow wires are too close to.
-  reroute_violations();
+  global_reroute_left(s, left, {routed_here.begin(), routed_here.end()});
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net))
       Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
@@ -560,7 +556,7 @@ bool global_route(GLOBALROUTE *s, bool shared) {
 
 }  // namespace
 
-void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left) {
+void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left, const std::vector<int> &routed) {
   std::vector<int> fix = left;
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net) && std::find(left.begin(), left.end(), net) == left.end()) fix.push_back(net);
@@ -582,8 +578,13 @@ void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left) {
   // the nets it met were laid over it; those nets have been rerouted since,
   // and the holes they left would be necks in its metal.
   for (int net : kept_old) global_refill_pieces(s->routes[at(net)], false);
-  // Where its old routing and another net's still meet, the two would be
-  // shorted: it is parted from them there and left unconnected, and named.
+  shorten_detours(routed);
+  // The notches filled as the routing file will have them can make wide
+  // metal that nets laid beside the narrow wires are too close to.
+  reroute_violations();
+  // Where an old routing kept and another net's metal still meet after
+  // that, the two would be shorted: it is parted from them there and left
+  // unconnected, which the run names.
   bool parted = false;
   for (int net : kept_old) parted = part_from_other_nets(s, net) || parted;
   if (parted) convert_to_contours(nullptr);

@@ -672,11 +672,13 @@ void global_refill_pieces(const std::vector<GTILE> &pieces, bool over_other_nets
 std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *state, const std::vector<int> &nets,
                                                 size_t processes, std::vector<int> *alone);
 // The last reroutes, without overlaps, of the nets `left` in conflict (in
-// net order) and of every net left unconnected.  A net left in conflict
-// whose reroute fails keeps its old routing and gets back, where the space
-// is free, the areas the nets it met were laid over, but not where it
-// would touch another net's metal.
-void global_reroute_left(GLOBALROUTE *state, const std::vector<int> &left);
+// net order) and of every net left unconnected, then the detours of the
+// nets `routed` shortened and the nets the final check finds too close to
+// other metal rerouted.  A net left in conflict whose reroute fails keeps
+// its old routing and gets back, where the space is free, the areas the
+// nets it met were laid over, but not where it still touches another
+// net's metal at the end.
+void global_reroute_left(GLOBALROUTE *state, const std::vector<int> &left, const std::vector<int> &routed);
 // The net of an iteration's set (in net order) that keeps its route: the
 // first with the lowest keep count, which grows; 0 for fewer than two nets.
 int global_keeper(GLOBALROUTE *state, const std::vector<int> &set);

@@ -481,7 +481,7 @@ TEST_F(GlobalRoute, ANetLeftInConflictWalledInByAnothersOldRoutingIsRoutedOnceIt
     const double y = (low->rect.y1 + low->rect.y2) / 2, h = maze_fixture::U(0.1);
     s->routes[static_cast<size_t>(low->net)] = {{{low->rect.x1, y - h, box.x2, y + h}, tiledata(TD_METAL, 1, low->net)}};
     rnet(high->net)->norip = movable ? 0 : 1;
-    std::string said = ztest::captured([&] { global_reroute_left(s, {low->net, high->net}); });
+    std::string said = ztest::captured([&] { global_reroute_left(s, {low->net, high->net}, {}); });
     rnet(high->net)->norip = 0;
     global_state_free(s);
     EXPECT_FALSE(touches_high()) << movable;
