@@ -582,11 +582,12 @@ void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left, const std
   // The notches filled as the routing file will have them can make wide
   // metal that nets laid beside the narrow wires are too close to.
   reroute_violations();
-  // Where an old routing kept and another net's metal still meet after
+  // Where the routing of a net left in conflict (an old one kept, or one a
+  // rip-up moved and gave back) and another net's metal still meet after
   // that, the two would be shorted: it is parted from them there and left
   // unconnected, which the run names.
   bool parted = false;
-  for (int net : kept_old) parted = part_from_other_nets(s, net) || parted;
+  for (int net : left) parted = part_from_other_nets(s, net) || parted;
   if (parted) convert_to_contours(nullptr);
 }
 

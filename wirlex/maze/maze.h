@@ -676,8 +676,8 @@ std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *state, const 
 // nets `routed` shortened and the nets the final check finds too close to
 // other metal rerouted.  A net left in conflict whose reroute fails keeps
 // its old routing and gets back, where the space is free, the areas the
-// nets it met were laid over, but not where it still touches another
-// net's metal at the end.
+// nets it met were laid over; a net left in conflict is parted from
+// another net's metal that its routing still touches at the end.
 void global_reroute_left(GLOBALROUTE *state, const std::vector<int> &left, const std::vector<int> &routed);
 // The net of an iteration's set (in net order) that keeps its route: the
 // first with the lowest keep count, which grows; 0 for fewer than two nets.
