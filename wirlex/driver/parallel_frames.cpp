@@ -211,7 +211,7 @@ int parallel_check_routes(const unsigned char *bytes, long length, int numnets, 
     const std::string which = "route record " + std::to_string(i / PAR_ROUTE_BYTES + 1) + ": ";
     if (r.net < 1 || r.net > numnets) return *why = which + "net index out of range", routes->clear(), 1;
     if (r.layer < 1 || r.layer > nlayers) return *why = which + "layer out of range", routes->clear(), 1;
-    if (r.flags != TD_METAL && (r.flags & ~0xf) != TD_VIA) return *why = which + "flags of no wire or via", routes->clear(), 1;
+    if (!td_wire_or_via(r.flags)) return *why = which + "flags of no wire or via", routes->clear(), 1;
     if (!(r.x1 < r.x2 && r.y1 < r.y2)) return *why = which + "empty rectangle", routes->clear(), 1;
     routes->push_back(r);
   }

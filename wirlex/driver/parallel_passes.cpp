@@ -22,7 +22,7 @@ std::vector<PARROUTE> records_of(const std::vector<int> &nets, const std::vector
   std::vector<PARROUTE> out;
   for (size_t i = 0; i < nets.size(); i++)
     for (const GTILE &p : pieces[i]) {
-      if (!p.data || (p.data->flags != TD_METAL && (p.data->flags & ~0xf) != TD_VIA)) continue;
+      if (!p.data || !td_wire_or_via(p.data->flags)) continue;
       PARROUTE r{0, 0, 0, 0, nets[i], p.data->flags, p.data->layer};
       if (!record_word(p.rect.x1, &r.x1) || !record_word(p.rect.y1, &r.y1) || !record_word(p.rect.x2, &r.x2) ||
           !record_word(p.rect.y2, &r.y2)) {
@@ -109,10 +109,13 @@ std::vector<PARROUTE> parallel_routing_exchange(const std::vector<int> &share, c
 }
 
 std::vector<std::pair<int, std::vector<GTILE>>> parallel_pass(const std::vector<int> &nets,
+                                                              const std::vector<int> &alone,
                                                               std::vector<GTILE> (*route)(int net, void *data),
                                                               void *data) {
   parallel_routing_partition(nets);
   std::vector<int> share = parallel_routing_work_order();
+  // The nets routed here alone go with this process's first exchange.
+  share.insert(share.end(), alone.begin(), alone.end());
   std::vector<int> mine;
   std::vector<PARROUTE> received;
   for (;;) {

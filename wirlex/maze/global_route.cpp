@@ -260,49 +260,79 @@ YRECT reach_of(const GLOBALROUTE *s, int net) {
 
 bool parallel_slave() { return (rmodeG & RMODE_SLAVE) && !(rmodeG & RMODE_MASTER); }
 
-// A process's part of a dealt wave of the first pass: the nets it routed.
+// A process's part of a dealt wave: how it routes a net, and how many it
+// routed.
 struct SharedWave {
   GLOBALROUTE *s;
+  std::vector<GTILE> (*route)(GLOBALROUTE *s, int net);
   int routed;
 };
 
+// The record of a route made here holds, as the others' copies of it do,
+// only what the exchange carries (no pins): every process must find the
+// same conflicts.
 std::vector<GTILE> wave_route(int net, void *data) {
   auto *wave = static_cast<SharedWave *>(data);
   wave->routed++;
-  return initial_route(wave->s, net);
+  std::vector<GTILE> pieces = wave->route(wave->s, net);
+  std::vector<GTILE> &record = wave->s->routes[at(net)];
+  record.erase(std::remove_if(record.begin(), record.end(),
+                              [](const GTILE &p) { return !p.data || !td_wire_or_via(p.data->flags); }),
+               record.end());
+  wave->s->bits[at(net)].assign(record.size() / 32 + 1, 0u);
+  return pieces;
 }
 
-// One dealt wave.  The others' routes are laid here behind the metal that
-// is there, as a first route lays its own, for the later waves to meet
-// them.  False when this process had no net.
-bool shared_wave(GLOBALROUTE *s, const std::vector<int> &nets) {
-  SharedWave wave{s, 0};
-  for (auto &[net, pieces] : global_parallel_passG(nets, wave_route, &wave)) {
-    global_refill_pieces(pieces);
+// One dealt wave.  The others' routes are laid here as they laid them, for
+// the later waves to meet them; a net's old route goes whole first, as the
+// corridor reroute leaves it.  False when this process had no net.
+bool shared_wave(GLOBALROUTE *s, const std::vector<int> &nets, const std::vector<int> &alone,
+                 std::vector<GTILE> (*route)(GLOBALROUTE *, int)) {
+  SharedWave wave{s, route, 0};
+  for (auto &[net, pieces] : global_parallel_passG(nets, alone, wave_route, &wave)) {
+    if (!s->routes[at(net)].empty()) {
+      ripup_pieces(s, net, true);
+      s->previous[at(net)] = std::move(s->routes[at(net)]);
+      s->has_previous[at(net)] = 1;
+    }
+    global_refill_pieces(pieces, true);
     s->routed[at(net)] = 1;
     set_record(s, net, std::move(pieces));
   }
   return wave.routed > 0;
 }
 
-// The first pass shared by the processes of a parallel run: the master
-// deals it in waves, each giving every process a net, and ends it with an
-// empty pass; a slave routes its shares until that pass.  False, nothing
-// routed, for a pass of fewer nets than processes: the master routes it.
-bool shared_first_pass(GLOBALROUTE *s, const std::vector<int> &nets) {
-  int waves = 0;
+// A stage (the first pass, an iteration) shared by the processes of a
+// parallel run: the master deals it in waves, each giving every process a
+// net, and ends it with a pass dealing none, in which it routes the nets
+// too near each other for any wave itself; a slave routes its shares
+// until that pass.  True while the slaves go on: false after a stage
+// without a wave, which leaves the master alone.
+bool shared_stage(GLOBALROUTE *s, const std::vector<int> &nets, std::vector<GTILE> (*route)(GLOBALROUTE *, int)) {
   if (parallel_slave()) {
-    while (shared_wave(s, {})) waves++;
+    int waves = 0;
+    while (shared_wave(s, {}, {}, route)) waves++;
     return waves > 0;
   }
-  const size_t processes = static_cast<size_t>(global_parallel_processesG);
-  if (nets.size() >= processes)
-    for (const std::vector<int> &wave : global_pass_waves(s, nets, processes)) shared_wave(s, wave), waves++;
-  shared_wave(s, {});
-  return waves > 0;
+  std::vector<int> alone;
+  const std::vector<std::vector<int>> waves =
+      global_pass_waves(s, nets, static_cast<size_t>(global_parallel_processesG), &alone);
+  for (const std::vector<int> &wave : waves) shared_wave(s, wave, {}, route);
+  shared_wave(s, {}, alone, route);
+  return !waves.empty();
 }
 
-void global_router_init(GLOBALROUTE *s) {
+// The routes of a shared stage taken out of the planes where they lie, for
+// the conflict detection to lay them again in net order: each process laid
+// its own routes of a wave before the others', so the nets that won where
+// routes met differ between the processes until then.
+void clear_stage_routes(GLOBALROUTE *s) {
+  for (int net = 1; net <= numnetsG; net++)
+    if (s->routed[at(net)]) global_delete_pieces(s->routes[at(net)]);
+}
+
+// The first pass; true when the processes of a parallel run shared it.
+bool global_router_init(GLOBALROUTE *s) {
   for (int net = 1; net <= numnetsG; net++) {
     RouterNet *n = rnet(net);
     s->done[at(net)] = 0;
@@ -318,9 +348,13 @@ void global_router_init(GLOBALROUTE *s) {
   std::vector<int> todo;
   for (int net : s->order)
     if (rnet(net)->npins >= 2 && active(net) && !s->done[at(net)]) todo.push_back(net);
-  if (!(global_parallel_passG && shared_first_pass(s, todo)) && !parallel_slave())
+  bool shared = false;
+  if (global_parallel_passG)
+    shared = shared_stage(s, todo, initial_route);
+  else
     for (int net : todo) initial_route(s, net);
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
+  return shared;
 }
 
 // The plain nets of the conflicts in force, in net order.
@@ -331,8 +365,16 @@ std::vector<int> nets_in_conflict(const GLOBALROUTE *s) {
   return {nets.begin(), nets.end()};
 }
 
-// One iteration over the nets in conflict.
-void global_iteration(GLOBALROUTE *s) {
+// One net of a shared iteration rerouted; the others are sent its new
+// route, none when it keeps the old one.
+std::vector<GTILE> iteration_route(GLOBALROUTE *s, int net) {
+  global_route_net(s, net);
+  return s->has_previous[at(net)] ? s->routes[at(net)] : std::vector<GTILE>{};
+}
+
+// One iteration over the nets in conflict, shared over the processes while
+// `shared` holds.  False for a slave once the master goes on alone.
+bool global_iteration(GLOBALROUTE *s, bool *shared) {
   std::fill(s->done.begin(), s->done.end(), 0);
   std::fill(s->routed.begin(), s->routed.end(), 0);
   std::fill(s->ripup_off_in_conflict.begin(), s->ripup_off_in_conflict.end(), 0);
@@ -346,9 +388,16 @@ void global_iteration(GLOBALROUTE *s) {
     set.push_back(net);
   }
   const int keeper = global_keeper(s, set);
+  std::vector<int> reroute;
   for (int net : set) {
     s->has_previous[at(net)] = 0;
-    if (net != keeper) global_route_net(s, net);
+    if (net != keeper) reroute.push_back(net);
+  }
+  if (*shared) {
+    *shared = shared_stage(s, reroute, iteration_route);
+    if (!*shared && parallel_slave()) return false;
+  } else {
+    for (int net : reroute) global_route_net(s, net);
   }
   backtrace_flushG(0);
   backtrace_disableG();
@@ -365,10 +414,12 @@ void global_iteration(GLOBALROUTE *s) {
     if (s->ripup_off_in_conflict[at(net)])
       for (GTILE p : s->routes[at(net)])
         if (p.data) Ytile_add(rtilesG[p.data->layer], &p.rect, p.data);
+  if (*shared) clear_stage_routes(s);
   global_reset_conflicts(s);
   global_detect_conflicts(s);
   convert_to_contours(nullptr);
   global_raise_weights(s);
+  return true;
 }
 
 // Conflict tiles left in the planes give way to the pieces of the nets
@@ -400,16 +451,57 @@ void resolve_conflict_tiles(GLOBALROUTE *s, const std::vector<int> &nets) {
   for (int net : nets) restore_net_pins(net, 2, nullptr);
 }
 
+
+// Takes away the tiles of a net's routing under its recorded pieces that
+// touch another net's metal; true when any went.
+bool part_from_other_nets(const GLOBALROUTE *s, int net) {
+  const double eps = router_tech()->eps;
+  bool parted = false;
+  for (const GTILE &p : s->routes[at(net)]) {
+    if (!p.data) continue;
+    YTILEPLANE *real = rtilesG[p.data->layer];
+    std::vector<YRECT> touching;
+    YRECT area = p.rect;
+    for (YTILE *t = Ytile_enumerate(real, &area, nullptr); t; t = Ytile_enumerate(real, &area, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || d->net != net || (d->flags & TD_PIN)) continue;
+      YRECT r;
+      Ytile_rect_orient(real, t, &r);
+      YRECT around{r.x1 - eps, r.y1 - eps, r.x2 + eps, r.y2 + eps};
+      bool meets = false;
+      for (YTILE *o = Ytile_enumerate(real, &around, nullptr); o && !meets; o = Ytile_enumerate(real, &around, o)) {
+        auto *e = static_cast<TILEDATA *>(o->data);
+        meets = e && e->net != net && e->net >= 1 && e->net <= numnetsG;
+      }
+      if (meets) touching.push_back(r);
+    }
+    for (YRECT &r : touching) tile_delete_area(PLANE_REAL, p.data->layer, &r, net, -1, 0);
+    parted = parted || !touching.empty();
+  }
+  return parted;
+}
+
 bool unconnected(int net) { return rnet(net)->npins > 1 && active(net) && net_unconnected_pinsG(net, 0) != 0; }
 
 // The iterations, then the conflict-free reroutes; true when the
 // conflicts were resolved.
-bool global_route(GLOBALROUTE *s) {
+bool global_route(GLOBALROUTE *s, bool shared) {
   gcost_global_cost_enable(s);
   const int verify = verify_tilesG;
   verify_tilesG = 0;
   const int allow_errors = umodeG & UMODE_ALLOW_ERRORS;
   umodeG |= UMODE_ALLOW_ERRORS;
+  // A slave's part ends with the shared iterations.
+  if (parallel_slave()) {
+    while (global_iteration(s, &shared)) {
+    }
+    backtrace_flushG(0);
+    backtrace_disableG();
+    umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
+    gcost_global_cost_enable(nullptr);
+    verify_tilesG = verify;
+    return true;
+  }
   bool converged = false;
   // The iterations stop early once the fewest conflicts seen have not
   // fallen for this many: what is left is as often the same few nets
@@ -433,12 +525,12 @@ bool global_route(GLOBALROUTE *s) {
     }
     if (s->tree.size() < fewest) fewest = s->tree.size(), fewest_at = r;
     if (r > s->max_iterations || r - fewest_at > kStalled) break;
-    if (!parallel_slave())
-      Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
+    Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
     for (int net : nets_in_conflict(s)) routed_here.insert(net);
-    global_iteration(s);
+    global_iteration(s, &shared);
     ran = r;
   }
+  if (shared) shared_stage(s, {}, iteration_route);
   backtrace_flushG(0);
   backtrace_disableG();
   std::vector<int> left;
@@ -454,6 +546,17 @@ bool global_route(GLOBALROUTE *s) {
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
   convert_to_contours(nullptr);
   gcost_global_cost_enable(nullptr);
+  global_reroute_left(s, left, {routed_here.begin(), routed_here.end()});
+  for (int net = 1; net <= numnetsG; net++)
+    if (unconnected(net))
+      Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
+  verify_tilesG = verify;
+  return converged;
+}
+
+}  // namespace
+
+void global_reroute_left(GLOBALROUTE *s, const std::vector<int> &left, const std::vector<int> &routed) {
   std::vector<int> fix = left;
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net) && std::find(left.begin(), left.end(), net) == left.end()) fix.push_back(net);
@@ -463,22 +566,30 @@ bool global_route(GLOBALROUTE *s) {
     if (!ripup_off(net) && !reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr) &&
         std::find(left.begin(), left.end(), net) != left.end())
       kept_old.push_back(net);
+  // Nets left in conflict with each other wall each other in: each failed
+  // beside the other's old routing, and both old routings staying would
+  // touch where they overlapped.  A rip-up of the nets in the way moves
+  // them aside; one moved aside so has been routed again, and its old
+  // pieces are no longer its routing.
+  for (int net : kept_old) rnet(net)->rerouted = 0;
+  std::erase_if(kept_old, [](int net) { return reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr) != 0; });
+  std::erase_if(kept_old, [](int net) { return rnet(net)->rerouted != 0; });
   // A net left in conflict that keeps its old routing lost the areas where
   // the nets it met were laid over it; those nets have been rerouted since,
   // and the holes they left would be necks in its metal.
-  for (int net : kept_old) global_refill_pieces(s->routes[at(net)]);
-  shorten_detours({routed_here.begin(), routed_here.end()});
+  for (int net : kept_old) global_refill_pieces(s->routes[at(net)], false);
+  shorten_detours(routed);
   // The notches filled as the routing file will have them can make wide
   // metal that nets laid beside the narrow wires are too close to.
   reroute_violations();
-  for (int net = 1; net <= numnetsG; net++)
-    if (unconnected(net))
-      Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
-  verify_tilesG = verify;
-  return converged;
+  // Where the routing of a net left in conflict (an old one kept, or one a
+  // rip-up moved and gave back) and another net's metal still meet after
+  // that, the two would be shorted: it is parted from them there and left
+  // unconnected, which the run names.
+  bool parted = false;
+  for (int net : left) parted = part_from_other_nets(s, net) || parted;
+  if (parted) convert_to_contours(nullptr);
 }
-
-}  // namespace
 
 int global_keeper(GLOBALROUTE *s, const std::vector<int> &set) {
   if (set.size() < 2) return 0;
@@ -536,12 +647,14 @@ void global_delete_pieces(const std::vector<GTILE> &pieces) {
   }
 }
 
-void global_refill_pieces(const std::vector<GTILE> &pieces) {
+void global_refill_pieces(const std::vector<GTILE> &pieces, bool over_other_nets) {
   for (GTILE p : pieces)
-    if (p.data) tile_create_back(1, PLANE_REAL, p.data->layer, &p.rect, p.data->net, p.data->flags, 0);
+    if (p.data)
+      tile_create_back(over_other_nets ? 0 : 1, PLANE_REAL, p.data->layer, &p.rect, p.data->net, p.data->flags, 0);
 }
 
-std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *s, const std::vector<int> &nets, size_t processes) {
+std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *s, const std::vector<int> &nets, size_t processes,
+                                                std::vector<int> *alone) {
   std::vector<std::vector<int>> waves;
   std::vector<std::vector<YRECT>> boxes;
   for (int net : nets) {
@@ -557,22 +670,22 @@ std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *s, const std:
     boxes[w].push_back(r);
   }
   std::vector<std::vector<int>> out;
-  std::vector<int> rest;
+  std::set<int> rest;
   for (std::vector<int> &wave : waves) {
-    if (wave.size() >= processes)
-      out.push_back(std::move(wave));
-    else
-      rest.insert(rest.end(), wave.begin(), wave.end());
+    if (wave.size() < processes) {
+      rest.insert(wave.begin(), wave.end());
+      continue;
+    }
+    std::sort(wave.begin(), wave.end());
+    out.push_back(std::move(wave));
   }
-  if (rest.size() >= processes || out.empty())
-    out.push_back(std::move(rest));
-  else
-    out.back().insert(out.back().end(), rest.begin(), rest.end());
-  for (std::vector<int> &wave : out) std::sort(wave.begin(), wave.end());
+  alone->clear();
+  for (int net : nets)
+    if (rest.count(net)) alone->push_back(net);
   return out;
 }
 
-std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(const std::vector<int> &,
+std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(const std::vector<int> &, const std::vector<int> &,
                                                                           std::vector<GTILE> (*)(int, void *), void *);
 int global_parallel_processesG;
 
@@ -582,12 +695,13 @@ int global_detail_router(int max_iterations, int keep_conflicts) {
   rmodeG |= RMODE_GLOBAL_DETAIL;
   if (route_neighboursG.drc_database_clean) route_neighboursG.drc_database_clean();
   GLOBALROUTE *s = global_state_new(max_iterations, keep_conflicts);
-  global_router_init(s);
-  // A slave's part is the shared first pass; the master negotiates.
+  const bool shared = global_router_init(s);
+  // A slave without a share of the first pass has no part in the rest.
   bool converged = true;
-  if (!parallel_slave()) {
+  if (shared || !parallel_slave()) {
+    if (shared) clear_stage_routes(s);
     global_detect_conflicts(s);
-    converged = global_route(s);
+    converged = global_route(s, shared);
   }
   global_state_free(s);
   rmodeG &= ~RMODE_GLOBAL_DETAIL;

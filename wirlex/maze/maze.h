@@ -598,10 +598,12 @@ struct GTILE {
 };
 // A parallel run's shared pass, set by the driver while one runs (null:
 // none): the nets are dealt over the processes, this process routes its
-// share with `route` (which answers the net's pieces); the answer is the
-// pieces of the nets that the others routed, by net.
+// share with `route` (which answers the net's pieces), then the nets
+// `alone` that it routes by itself, and sends all their routes; the answer
+// is the pieces of the nets that the others routed, by net.
 extern std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(
-    const std::vector<int> &nets, std::vector<GTILE> (*route)(int net, void *data), void *data);
+    const std::vector<int> &nets, const std::vector<int> &alone, std::vector<GTILE> (*route)(int net, void *data),
+    void *data);
 // The processes of that run (the master's count; 0 alone).
 extern int global_parallel_processesG;
 // A pair in conflict; either member may itself be a conflict index (above
@@ -654,15 +656,29 @@ void global_reset_conflicts(GLOBALROUTE *state);
 int global_record_route(GLOBALROUTE *state, int net, const char *routine);
 // Deletes pieces from the real planes: the net's tiles and conflict tiles.
 void global_delete_pieces(const std::vector<GTILE> &pieces);
-// Lays pieces into the real planes where they find space, over no tile.
-void global_refill_pieces(const std::vector<GTILE> &pieces);
+// Lays pieces into the real planes where they find space, over no tile;
+// with `over_other_nets` as the router commits its own route, over other
+// nets' metal but not over the net's own tiles or obstacles (a route
+// another process made: laid behind, a net no one rerouted would keep
+// metal here that the process routing over it had covered, and the
+// processes would find different conflicts).
+void global_refill_pieces(const std::vector<GTILE> &pieces, bool over_other_nets);
 // The nets of a pass shared by a parallel run's processes in waves (each in
 // net order) whose boxes (a net's route, or its pins before it has one),
 // grown by a margin, lie apart, so that a wave routed by several processes
 // at once routes as it would one net after another; a wave too small to
-// give every process a net joins another.
+// give every process a net gives its nets to `alone` (in the order given), for
+// one process to route one after another.
 std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *state, const std::vector<int> &nets,
-                                                size_t processes);
+                                                size_t processes, std::vector<int> *alone);
+// The last reroutes, without overlaps, of the nets `left` in conflict (in
+// net order) and of every net left unconnected, then the detours of the
+// nets `routed` shortened and the nets the final check finds too close to
+// other metal rerouted.  A net left in conflict whose reroute fails keeps
+// its old routing and gets back, where the space is free, the areas the
+// nets it met were laid over; a net left in conflict is parted from
+// another net's metal that its routing still touches at the end.
+void global_reroute_left(GLOBALROUTE *state, const std::vector<int> &left, const std::vector<int> &routed);
 // The net of an iteration's set (in net order) that keeps its route: the
 // first with the lowest keep count, which grows; 0 for fewer than two nets.
 int global_keeper(GLOBALROUTE *state, const std::vector<int> &set);

@@ -48,6 +48,9 @@ constexpr int TD_FAT_WIRE = 0x4000;
 constexpr int TD_NO_JOG = 0x8000;
 constexpr int TD_ROUTING = 0x30;
 constexpr int TD_BLOCKS_BEHIND = 0x1c0;
+// A plain wire or via: what a parallel run's processes send each other of
+// a route.
+inline bool td_wire_or_via(int flags) { return flags == TD_METAL || (flags & ~0xf) == TD_VIA; }
 
 // Plane kinds, selected by one bit.
 enum {

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -349,7 +350,7 @@ TEST_F(GlobalRoute, RefilledPiecesTakeOnlyTheSpaceTheyFind) {
   YRECT other{100 * u, 100 * u, 100.5 * u, 101 * u};
   Ytile_add(rtilesG[1], &other, tiledata(TD_METAL, 1, 3));  // net 3 came into net 1's area
   ASSERT_EQ(net_at(102.5 * u, 100.5 * u), 0);
-  global_refill_pieces(s->routes[1]);
+  global_refill_pieces(s->routes[1], false);
   EXPECT_EQ(net_at(102.5 * u, 100.5 * u), 1);
   EXPECT_EQ(net_at(103.5 * u, 100.5 * u), 1);
   EXPECT_EQ(net_at(100.25 * u, 100.5 * u), 3);
@@ -357,6 +358,141 @@ TEST_F(GlobalRoute, RefilledPiecesTakeOnlyTheSpaceTheyFind) {
   YRECT around{99 * u, 99 * u, 105 * u, 104 * u};
   Ytile_delete_area(rtilesG[1], &around);
   global_state_free(s);
+}
+
+// A route received from another process covers other nets' metal, as the
+// router's commit of its own route does, but not obstacles or its own pin.
+TEST_F(GlobalRoute, ARouteFromAnotherProcessCoversOtherNetsButNotObstaclesOrItsPins) {
+  const double u = maze_fixture::U(1);
+  auto data_at = [](double x, double y) {
+    YTILE *t = Ytile_find(rtilesG[1], x, y);
+    return t ? static_cast<TILEDATA *>(t->data) : nullptr;
+  };
+  YRECT wire{101 * u, 99 * u, 101.5 * u, 103 * u}, obstacle{102.5 * u, 99.5 * u, 103 * u, 102 * u},
+      pin{99.5 * u, 100 * u, 100.2 * u, 101 * u};
+  Ytile_add(rtilesG[1], &wire, tiledata(TD_METAL, 1, 3));
+  Ytile_add(rtilesG[1], &obstacle, tiledata(TD_OBS, 1, 0));
+  Ytile_add(rtilesG[1], &pin, tiledata(TD_PIN, 1, 1));
+  global_refill_pieces({{{100 * u, 100 * u, 104 * u, 101 * u}, tiledata(TD_METAL, 1, 1)}}, true);
+  struct Case {
+    double x, y;
+    TILEDATA *data;
+  } cases[] = {
+      {101.25, 100.5, tiledata(TD_METAL, 1, 1)},  // over net 3's wire
+      {101.25, 102, tiledata(TD_METAL, 1, 3)},    // net 3's wire beside the route
+      {102.75, 100.5, tiledata(TD_OBS, 1, 0)},
+      {100.1, 100.5, tiledata(TD_PIN, 1, 1)},
+      {103.5, 100.5, tiledata(TD_METAL, 1, 1)},
+  };
+  for (const Case &c : cases) EXPECT_EQ(data_at(c.x * u, c.y * u), c.data) << c.x << "," << c.y;
+  YRECT around{99 * u, 98 * u, 105 * u, 104 * u};
+  Ytile_delete_area(rtilesG[1], &around);
+}
+
+// The last reroutes: a net left in conflict whose reroute failed against
+// another's old routing, which that net's own reroute takes away after it,
+// is routed again, moving the nets in its way, instead of keeping an old
+// routing that would touch the other's; where the other cannot move ('ripup
+// off'), the old routing is parted from it and the net is left unconnected,
+// not shorted.  Here the lower net's pin is walled in on its layer, closer
+// than the spacing, by metal joined to a pin of the higher net, and its old
+// route runs from the pin into the wall.
+TEST_F(GlobalRoute, ANetLeftInConflictWalledInByAnothersOldRoutingIsRoutedOnceItMovesOrPartedFromIt) {
+  const double u = maze_fixture::U(1), gap = maze_fixture::U(0.05), margin = maze_fixture::U(1);
+  struct Pin {
+    int net;
+    YRECT rect;
+  };
+  std::vector<Pin> pins;
+  for (int n = 1; n <= numnetsG; n++)
+    for (YGPIN *p = rnet(n)->pins; rnet(n)->npins > 1 && p; p = p->netnext) {
+      int layer = 0;
+      YTILE *t = find_gpin_tile(PLANE_REAL, p, &layer);
+      YRECT r;
+      if (t && layer == 1) Ytile_rect(t, &r), pins.push_back({n, r});
+    }
+  auto grown = [](YRECT r, double g) { return YRECT{r.x1 - g, r.y1 - g, r.x2 + g, r.y2 + g}; };
+  auto box_of = [&](const Pin &a, const Pin &b) {
+    return grown({std::min(a.rect.x1, b.rect.x1), std::min(a.rect.y1, b.rect.y1), std::max(a.rect.x2, b.rect.x2),
+                  std::max(a.rect.y2, b.rect.y2)},
+                 margin);
+  };
+  // Nothing in the box on any layer but the two pins.
+  auto clear = [&](const YRECT &box, const Pin &a, const Pin &b) {
+    for (int l = 1; l <= router_tech()->nlayers; l++) {
+      YRECT q = box;
+      for (YTILE *t = Ytile_enumerate(rtilesG[l], &q, nullptr); t; t = Ytile_enumerate(rtilesG[l], &q, t)) {
+        auto *d = static_cast<TILEDATA *>(t->data);
+        YRECT r;
+        Ytile_rect(t, &r);
+        auto same = [&r](const YRECT &p) { return r.x1 == p.x1 && r.y1 == p.y1 && r.x2 == p.x2 && r.y2 == p.y2; };
+        if (d && !(l == 1 && (same(a.rect) || same(b.rect)))) return false;
+      }
+    }
+    return true;
+  };
+  // The nearest such pair.
+  const Pin *low = nullptr, *high = nullptr;
+  YRECT box{};
+  double best = 1e300;
+  for (const Pin &a : pins)
+    for (const Pin &b : pins) {
+      const YRECT r = box_of(a, b);
+      const double size = (r.x2 - r.x1) + (r.y2 - r.y1);
+      if (a.net < b.net && size < best && clear(r, a, b)) low = &a, high = &b, box = r, best = size;
+    }
+  ASSERT_NE(low, nullptr);
+  // The box on layer 1 less the walled pin's surroundings and the other pin.
+  auto less = [](const std::vector<YRECT> &from, const YRECT &h) {
+    std::vector<YRECT> out;
+    for (const YRECT &r : from) {
+      if (h.x1 >= r.x2 || h.x2 <= r.x1 || h.y1 >= r.y2 || h.y2 <= r.y1) {
+        out.push_back(r);
+        continue;
+      }
+      if (h.y1 > r.y1) out.push_back({r.x1, r.y1, r.x2, h.y1});
+      if (h.y2 < r.y2) out.push_back({r.x1, h.y2, r.x2, r.y2});
+      const double y1 = std::max(r.y1, h.y1), y2 = std::min(r.y2, h.y2);
+      if (h.x1 > r.x1) out.push_back({r.x1, y1, h.x1, y2});
+      if (h.x2 < r.x2) out.push_back({h.x2, y1, r.x2, y2});
+    }
+    return out;
+  };
+  auto touches_high = [&] {
+    const double e = router_tech()->eps;
+    YRECT q = grown(box, u);
+    for (YTILE *t = Ytile_enumerate(rtilesG[1], &q, nullptr); t; t = Ytile_enumerate(rtilesG[1], &q, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || d->net != low->net) continue;
+      YRECT r;
+      Ytile_rect(t, &r);
+      r = grown(r, e);
+      for (YTILE *o = Ytile_enumerate(rtilesG[1], &r, nullptr); o; o = Ytile_enumerate(rtilesG[1], &r, o))
+        if (o->data && static_cast<TILEDATA *>(o->data)->net == high->net) return true;
+    }
+    return false;
+  };
+  for (const bool movable : {true, false}) {
+    ztest::captured([] { delete_net(-1, 0); });
+    for (YRECT r : less(less({box}, grown(low->rect, gap)), high->rect))
+      Ytile_add(rtilesG[1], &r, tiledata(TD_METAL, 1, high->net));
+    convert_to_contours(nullptr);
+    GLOBALROUTE *s = global_state_new(1, 0);
+    const double y = (low->rect.y1 + low->rect.y2) / 2, h = maze_fixture::U(0.1);
+    s->routes[static_cast<size_t>(low->net)] = {{{low->rect.x1, y - h, box.x2, y + h}, tiledata(TD_METAL, 1, low->net)}};
+    rnet(high->net)->norip = movable ? 0 : 1;
+    std::string said = ztest::captured([&] { global_reroute_left(s, {low->net, high->net}, {}); });
+    rnet(high->net)->norip = 0;
+    global_state_free(s);
+    EXPECT_FALSE(touches_high()) << movable;
+    if (movable) {
+      EXPECT_EQ(net_unconnected_pinsG(low->net, 0), 0) << said;
+      EXPECT_EQ(net_unconnected_pinsG(high->net, 0), 0) << said;
+      EXPECT_EQ(conflicts_now(), 0);
+    } else {
+      EXPECT_GT(net_unconnected_pinsG(low->net, 0), 0) << said;
+    }
+  }
 }
 
 // The presence weight starts at a tenth of the core's width plus height and
@@ -393,8 +529,9 @@ TEST_F(GlobalRoute, TheKeeperTakesTurns) {
 
 // The waves of a shared pass: nets whose routes' boxes come within
 // the margin of each other go to different waves, the first that has room
-// in net order; a wave too small to give every process a net joins the
-// others so small; every wave is in net order and every net is in one.
+// in net order; a wave too small to give every process a net leaves its
+// nets to one process, in the order given; every wave is in net order and
+// every net is in one wave or left.
 TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
   GLOBALROUTE *s = global_state_new(1, 0);
   // Net n's route is one piece a pitch square, x and y in pitches; the
@@ -412,17 +549,21 @@ TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
     std::vector<int> nets;
     size_t processes;
     std::vector<std::vector<int>> waves;
+    std::vector<int> alone;
   } cases[] = {
-      {{1, 3, 5}, 3, {{1, 3, 5}}},
-      {{1, 2, 3}, 1, {{1, 3}, {2}}},
-      {{1, 2, 3, 4}, 2, {{1, 3}, {2, 4}}},
-      {{1, 2, 3, 4, 5}, 2, {{1, 3, 5}, {2, 4}}},
-      {{1, 2, 3}, 2, {{1, 2, 3}}},  // the lone net 2 joins the wave before it
-      {{1, 2, 4}, 3, {{1, 2, 4}}},  // no wave is big enough: one for all
+      {{1, 3, 5}, 3, {{1, 3, 5}}, {}},
+      {{1, 2, 3}, 1, {{1, 3}, {2}}, {}},
+      {{1, 2, 3, 4}, 2, {{1, 3}}, {2, 4}},  // 2 and 4 are near each other too
+      {{1, 2, 3, 4, 5}, 2, {{1, 3, 5}}, {2, 4}},
+      {{1, 2, 3}, 2, {{1, 3}}, {2}},
+      {{4, 1, 2}, 3, {}, {4, 1, 2}},  // no wave is big enough
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(global_pass_waves(s, c.nets, c.processes), c.waves)
+  for (const Case &c : cases) {
+    std::vector<int> alone{9};
+    EXPECT_EQ(global_pass_waves(s, c.nets, c.processes, &alone), c.waves)
         << ::testing::PrintToString(c.nets) << " over " << c.processes;
+    EXPECT_EQ(alone, c.alone) << ::testing::PrintToString(c.nets) << " over " << c.processes;
+  }
   global_state_free(s);
 }
 

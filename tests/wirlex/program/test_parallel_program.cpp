@@ -83,9 +83,9 @@ std::string kill_at_first_frame(pid_t pid, char code) {
   }
 }
 
-// The nets a process's messages say it was dealt.
-std::set<int> shares_read(const std::string &messages) {
-  std::set<int> nets;
+// The nets a process's messages say it was dealt, each as often as it was.
+std::multiset<int> shares_read(const std::string &messages) {
+  std::multiset<int> nets;
   const std::regex line(R"(\[collector_read_routeset[^\]]*\]:(\d+))");
   for (std::sregex_iterator m(messages.begin(), messages.end(), line), end; m != end; ++m)
     nets.insert(std::stoi((*m)[1]));
@@ -177,6 +177,7 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
   // The slaves: the earlier entries of one name numbered 2 and 1.  A slave
   // ends two seconds after the master's end reaches it; on a loaded machine
   // later, so the waits are bounded only against a hang.
+  std::multiset<int> dealt;
   for (const char *name : {"d@%s_1.out", "d@%s_2.out"}) {
     char file[512];
     snprintf(file, sizeof file, name, hostname().c_str());
@@ -188,7 +189,11 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
     // A wave's share that came before the last wave's release waited for it.
     EXPECT_THAT(t, Not(HasSubstr("Out of sync"))) << file;
     EXPECT_THAT(t, Not(HasSubstr("not expected"))) << file;
+    dealt.merge(shares_read(t));
   }
+  // The first pass deals every net once; the slaves share the iterations
+  // too, so some net came to them again.
+  EXPECT_GT(dealt.size(), std::set<int>(dealt.begin(), dealt.end()).size());
   // A slave writes its last line a moment before its process is gone.
   for (int i = 0; i < 600 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(slaves().empty());
@@ -257,8 +262,8 @@ TEST_F(ParallelProgram, KilledSlaveLosesNoRouting) {
     EXPECT_THAT(out, HasSubstr("Routing converged in "));
     EXPECT_THAT(out, Not(HasSubstr("is left unconnected")));
     // Every net of the killed slave's share is dealt to the master.
-    const std::set<int> share = shares_read(file_text_if(dir.file("d@" + hostname() + "_1.out")));
-    const std::set<int> at_master = shares_read(out);
+    const std::multiset<int> share = shares_read(file_text_if(dir.file("d@" + hostname() + "_1.out")));
+    const std::multiset<int> at_master = shares_read(out);
     EXPECT_FALSE(share.empty());
     for (int net : share) EXPECT_TRUE(at_master.count(net)) << "net " << net << " of the killed slave";
     defs.push_back(std::string("killed") + code + ".def");
