@@ -149,14 +149,17 @@ int side_check(int net, int *pos, int region, int layer, int side, int mode) {
 struct SHAPE {
   YRECT r;
   int net;
+  double space = 0;  // what the shape asks of a crossing's pin beside it
 };
 std::vector<std::vector<SHAPE>> shapesG;
+// The width ranges of each routing layer that ask more than its spacing.
+std::vector<std::vector<SpacingRange>> wide_rangesG;
 // A side's shapes in order of their low coordinate across the side, with
 // the longest extent across, so that a crossing looks only at those that
 // can come near it.
 struct SIDESHAPES {
   std::vector<SHAPE> shapes;
-  double longest = 0;
+  double longest = 0, space = 0;
 };
 std::map<std::tuple<int, int, int>, SIDESHAPES> side_shapesG;
 
@@ -164,9 +167,37 @@ std::map<std::tuple<int, int, int>, SIDESHAPES> side_shapesG;
 double across_low(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y1 : shape.r.x1; }
 double across_high(const SHAPE &shape, int layer) { return horizontal(layer) ? shape.r.y2 : shape.r.x2; }
 
+// The spacing a crossing's pin keeps from the shape: more than the layer's
+// where the wider of the two is wide enough for a range to ask it, over a
+// run the shape is long enough for.
+double shape_spacing(const SHAPE &shape, int layer) {
+  const double wide = std::max(width_of(layer), std::min(shape.r.x2 - shape.r.x1, shape.r.y2 - shape.r.y1));
+  const double along = horizontal(layer) ? shape.r.x2 - shape.r.x1 : shape.r.y2 - shape.r.y1;
+  const double eps = 1e-6 * std::max(1.0, width_of(layer));
+  double s = spacing_of(layer);
+  for (const SpacingRange &range : wide_rangesG[static_cast<size_t>(layer)])
+    if (wide >= range.lower - eps && wide <= range.upper + eps && range.run_length <= along + eps)
+      s = std::max(s, range.spacing);
+  return s;
+}
+
+void collect_wide_ranges() {
+  wide_rangesG.assign(static_cast<size_t>(techG->num_routing) + 1, {});
+  int id1, id2;
+  char kind;
+  for (void *r = Yreadpar_design_rules(&id1, &id2, &kind, 1); kind; r = Yreadpar_design_rules(&id1, &id2, &kind, 0)) {
+    if (kind != 'R' || !r || id1 != id2 || id1 < 1 || id1 > techG->num_layers) continue;
+    const int layer = techG->index_of_layer[id1];
+    const auto *range = static_cast<const SpacingRange *>(r);
+    if (layer >= 1 && layer <= techG->num_routing && range->spacing > spacing_of(layer))
+      wide_rangesG[static_cast<size_t>(layer)].push_back(*range);
+  }
+}
+
 void collect_shapes() {
   shapesG.assign(static_cast<size_t>(techG->num_routing) + 1, {});
   side_shapesG.clear();
+  collect_wide_ranges();
   auto add = [](YINST *inst) {
     if (!inst || !inst->model) return;
     trans_init(inst);
@@ -196,13 +227,14 @@ const SIDESHAPES &side_shapes(int region, int layer, int side) {
   const auto key = std::tuple{region, layer, side};
   if (auto at = side_shapesG.find(key); at != side_shapesG.end()) return at->second;
   const BOUNDS b = bounds(region, layer);
-  const double w = width_of(layer), s = spacing_of(layer);
-  // The pin lies inside the region against its side, a wire wide.
-  const double from = side == LOW ? b.low - s : b.high - w - s, to = side == LOW ? b.low + w + s : b.high + s;
+  const double w = width_of(layer);
   SIDESHAPES &near = side_shapesG[key];
-  for (const SHAPE &shape : shapesG[static_cast<size_t>(layer)]) {
+  for (SHAPE shape : shapesG[static_cast<size_t>(layer)]) {
+    // The pin lies inside the region against its side, a wire wide.
+    const double s = shape_spacing(shape, layer);
+    const double from = side == LOW ? b.low - s : b.high - w - s, to = side == LOW ? b.low + w + s : b.high + s;
     const double a1 = horizontal(layer) ? shape.r.x1 : shape.r.y1, a2 = horizontal(layer) ? shape.r.x2 : shape.r.y2;
-    if (a2 > from && a1 < to) near.shapes.push_back(shape);
+    if (a2 > from && a1 < to) shape.space = s, near.shapes.push_back(shape), near.space = std::max(near.space, s);
   }
   std::sort(near.shapes.begin(), near.shapes.end(), [layer](const SHAPE &a, const SHAPE &b) {
     return across_low(a, layer) < across_low(b, layer);
@@ -216,15 +248,17 @@ const SIDESHAPES &side_shapes(int region, int layer, int side) {
 // crossing at pos on the side, until f returns true; whether one did.
 template <class F>
 bool other_shapes_near(int net, int pos, int region, int layer, int side, F f) {
-  const double h = width_of(layer) / 2, s = spacing_of(layer);
+  const double h = width_of(layer) / 2;
   const SIDESHAPES &near = side_shapes(region, layer, side);
   // Those starting more than the longest extent (and a unit for rounding)
   // before the reach of the crossing end before it.
-  const double first = pos - h - s - near.longest - 1;
+  const double first = pos - h - near.space - near.longest - 1;
   auto at = std::lower_bound(near.shapes.begin(), near.shapes.end(), first,
                              [layer](const SHAPE &shape, double v) { return across_low(shape, layer) < v; });
-  for (; at != near.shapes.end() && across_low(*at, layer) - s < pos + h; ++at)
-    if (at->net != net && across_high(*at, layer) + s > pos - h && f(*at)) return true;
+  for (; at != near.shapes.end() && across_low(*at, layer) - near.space < pos + h; ++at)
+    if (at->net != net && across_low(*at, layer) - at->space < pos + h && across_high(*at, layer) + at->space > pos - h &&
+        f(*at))
+      return true;
   return false;
 }
 bool near_other_shape(int net, int pos, int region, int layer, int side) {
@@ -248,10 +282,10 @@ void blocked_reach(int net, int pos, int region, int layer, int side, bool shape
       *low = std::min(*low, p.pos - s), *high = std::max(*high, p.pos + s);
     });
   if (!shapes) return;
-  const double h = width_of(layer) / 2, s = spacing_of(layer);
+  const double h = width_of(layer) / 2;
   other_shapes_near(net, pos, region, layer, side, [&](const SHAPE &shape) {
-    *low = std::min(*low, across_low(shape, layer) - s - h);
-    *high = std::max(*high, across_high(shape, layer) + s + h);
+    *low = std::min(*low, across_low(shape, layer) - shape.space - h);
+    *high = std::max(*high, across_high(shape, layer) + shape.space + h);
     return false;
   });
 }

@@ -797,8 +797,9 @@ bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const 
                     std::vector<YRECT> *out);
 // Each placed shape of a usable port on a routing layer `want` takes (its
 // routing index and rectangle): its own outline, or the square of the
-// layer's half width around its point, and its further geometry; after
-// trans_init(inst).
+// layer's half width around its point, and its further geometry, and for
+// a port on a row edge standing for the pin's shape that shape as well;
+// after trans_init(inst).
 void each_port_shape(YINST *inst, const YMPIN *pin, const YPORT *port, const std::function<bool(int)> &want,
                      const std::function<void(int, const YRECT &)> &f);
 void build_feed_obstacles();

@@ -260,7 +260,10 @@ bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const 
 
 void each_port_shape(YINST *inst, const YMPIN *pin, const YPORT *port, const std::function<bool(int)> &want,
                      const std::function<void(int, const YRECT &)> &f) {
-  if (port_usable(port)) each_shape(inst, pin, port, want, f);
+  if (!port_usable(port)) return;
+  each_shape(inst, pin, port, want, f);
+  // An edge port stands for the pin's own shape, whose metal is there too.
+  if (const YPORT *real = real_port(port); real != port) each_shape(inst, pin, real, want, f);
 }
 
 

@@ -41,6 +41,18 @@ void narrowed_to_area(YTILE *first, YTILE **targets, int net, YRECT *area, YHASH
   trace_net_area(first, targets, net, area, traced, flags);
 }
 
+// The router pins of a switchbox, its nets' boxes widened by the margin
+// that confines their searches, as the whole design's are: the build leaves
+// the pins' bare box, which for a piece whose pins share a side of the box
+// is a strip under the keep-in frame, and the search finds no way out of it.
+int switchbox_pins(YINST *inst) {
+  if (int r = add_pins_to_array(inst)) return r;
+  if (inst)
+    for (YGPIN *g = inst->pins; g; g = g->next)
+      if (g->net >= 1 && g->net <= numnetsG && netarrayG[g->net]) _update_net_bbox(g->net, 1);
+  return 0;
+}
+
 }  // namespace
 
 void route_neighbours_program() {
@@ -50,6 +62,6 @@ void route_neighbours_program() {
   route_neighboursG.add_keepin = keepin_record;
   route_neighboursG.trace_net_area = narrowed_to_area;
   route_neighboursG.bloat_net = bloat_net;
-  route_neighboursG.add_pins_to_array = add_pins_to_array;
+  route_neighboursG.add_pins_to_array = switchbox_pins;
   route_neighboursG.clean_tmp_database = clean_tmp_database;
 }

@@ -300,8 +300,10 @@ void redraw_framed_shapes(YINST *inst) {
 // route reaches the pin there, and metal run on past it would widen that
 // metal beside its neighbours.
 double clear_run(int layer, int net, const YRECT &run, bool along_x, int dir) {
-  const double s = router_tech()->spacing[layer];
-  YRECT area = along_x ? YRECT{run.x1, run.y1 - s, run.x2, run.y2 + s} : YRECT{run.x1 - s, run.y1, run.x2 + s, run.y2};
+  const double base = router_tech()->spacing[layer];
+  // The spacing table may ask more of a wide shape than the layer's own.
+  const double reach = std::max(base, spacing_table_lookup(layer, 1e30, 1e30));
+  YRECT area = along_x ? YRECT{run.x1, run.y1 - reach, run.x2, run.y2 + reach} : YRECT{run.x1 - reach, run.y1, run.x2 + reach, run.y2};
   double end = along_x ? (dir > 0 ? run.x2 : run.x1) : (dir > 0 ? run.y2 : run.y1);
   const double start = along_x ? (dir > 0 ? run.x1 : run.x2) : (dir > 0 ? run.y1 : run.y2);
   YTILEPLANE *plane = rtilesG[layer];
@@ -325,6 +327,13 @@ double clear_run(int layer, int net, const YRECT &run, bool along_x, int dir) {
     }
     const double ahead = along_x ? (dir > 0 ? o.x1 - run.x1 : run.x2 - o.x2) : (dir > 0 ? o.y1 - run.y1 : run.y2 - o.y2);
     if (!on_it && ahead < -kTol) continue;
+    // What the wider of the run and the shape asks over the run they share.
+    const double wide = std::max(std::min(run.x2 - run.x1, run.y2 - run.y1), std::min(o.x2 - o.x1, o.y2 - o.y1));
+    const double shared = std::max(std::min(run.x2, o.x2) - std::max(run.x1, o.x1), std::min(run.y2, o.y2) - std::max(run.y1, o.y1));
+    const double s = std::max(base, spacing_table_lookup(layer, wide, std::max(0.0, shared)));
+    if (!on_it && (along_x ? o.y2 <= run.y1 - s + kTol || o.y1 >= run.y2 + s - kTol
+                           : o.x2 <= run.x1 - s + kTol || o.x1 >= run.x2 + s - kTol))
+      continue;
     const double near = along_x ? (dir > 0 ? o.x1 - s : o.x2 + s) : (dir > 0 ? o.y1 - s : o.y2 + s);
     end = dir > 0 ? std::min(end, near) : std::max(end, near);
   }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -429,6 +431,25 @@ TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
     EXPECT_THAT(cell, HasSubstr(pin)) << lib;
   EXPECT_THAT(file("groute/cut/zorvex.ckt"),
               HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n  (a:3 bottom:1) (b:3 bottom:2) (a:3 top:1) (b:3 top:2)\n"));
+}
+
+// A wide shape asks the spacing of its width's range of a crossing beside
+// it: with the supply stripe 1 wide (x 1.5..2.5), in M2's range asking 0.5
+// of metal 1 to 5 wide, net a's crossings (a wire wide) keep 0.5 from it,
+// not the layer's 0.2.  V3's pins are relative to its centre (1.625 6).
+TEST_F(PlarrowHandoff, CrossingsKeepTheSpacingAWideShapeAsks) {
+  auto r = two_rows_cut("INV", "INV", "0 0 20 4", "NET CREATE VDD FIXED_ROUTING\n  CLF M2 - WIDTH 1 (2 3) (2 9)\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string lib = file("groute/cut/zorvex.lib");
+  const std::string cell = lib.substr(lib.find("MODEL VREGION:R3"));
+  for (const char *name : {"PORT bottom:1 \n", "PORT top:1 \n"}) {
+    SCOPED_TRACE(name);
+    const size_t at = cell.find(name);
+    ASSERT_NE(at, std::string::npos) << cell;
+    double x1, y1, x2, y2;
+    ASSERT_EQ(std::sscanf(cell.c_str() + at + std::strlen(name), " BOUNDARY (%lf %lf) (%lf %lf)", &x1, &y1, &x2, &y2), 4) << cell;
+    EXPECT_TRUE(x2 + 1.625 <= 1.5 - 0.5 + 1e-4 || x1 + 1.625 >= 2.5 + 0.5 - 1e-4) << x1 << " " << x2;
+  }
 }
 
 // icdetail -noglob runs the router through the launcher in route/, from an

@@ -82,7 +82,10 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
 // narrowed to 0.5 the run ends at its right side.  Moved onto the right
 // side of a box narrowed to 1.5, at y 2.15, it runs towards a shape of its
 // own net (x 0.9..1.1, y 2..2.3) and ends there: the net's metal reaches
-// to the shape's far side (0.9), not on to 0.8.
+// to the shape's far side (0.9), not on to 0.8.  Under a width table that
+// asks 0.4 of metal 0.25 wide, moved to y 3.4 on the left side, it keeps
+// 0.4 from another net's wide shape in its way (x 0.6..0.9, y 3.2..3.6):
+// it ends at 0.2, not at 0.4.
 TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   YINST *u1 = Ystructure_inst_find("u1");
   ASSERT_NE(u1, nullptr);
@@ -97,7 +100,16 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
     double y, reach;  // the pin's middle; how far its metal reaches into the box
     double right;     // the box's right side
     bool on_left = true;
-  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}, {2.15, 0.9, 1.5, false}};
+  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}, {2.15, 0.9, 1.5, false}, {3.4, 0.2, 2}};
+  double high[] = {0, U(0.249), YTILE_MAX}, low[] = {0, 0, U(0.25)};
+  double narrow[] = {0, U(0.2)}, wide_row[] = {0, U(0.4)}, *rows[] = {nullptr, narrow, wide_row};
+  LayerSpacing table{1, 2, 1, U(0.2), U(0.2), high, low, nullptr, rows};
+  RouterTech *tech = router_tech();
+  ASSERT_NE(tech->spacing_rec, nullptr);
+  LayerSpacing *saved_table = tech->spacing_rec[1];
+  tech->spacing_rec[1] = &table;
+  YRECT wide = {U(0.6), U(3.2), U(0.9), U(3.6)};
+  tile_create(PLANE_REAL, 1, &wide, b, TD_PIN);
   // The own net's shape, kept as a design shape when no box was drawn yet
   // (as the first test keeps it).
   int a1 = 0;
@@ -129,6 +141,7 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
     switchbox_save(u1);
   }
   switchbox_restore(1);
+  tech->spacing_rec[1] = saved_table;
   std::copy(xs.begin(), xs.end(), port->x);
   std::copy(ys.begin(), ys.end(), port->y);
   std::copy(outline_xs.begin(), outline_xs.end(), outline->x);
