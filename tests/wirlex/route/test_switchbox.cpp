@@ -29,6 +29,18 @@ class Switchbox : public ::testing::Test {
       if (t->data) n++;
     return n;
   }
+  // u1's model (the INV every instance shares) made a switchbox for one
+  // test, its type put back however the test ends.
+  struct AsSwitchbox {
+    YINST *u1 = Ystructure_inst_find("u1");
+    int saved_type = u1 ? u1->model->type : 0;
+    AsSwitchbox() {
+      if (u1) u1->model->type = YMODEL_SWITCHBOX;
+    }
+    ~AsSwitchbox() {
+      if (u1) u1->model->type = saved_type;
+    }
+  };
 };
 
 // A box's pins are points; the metal of the cells' pins inside it stays
@@ -39,10 +51,9 @@ class Switchbox : public ::testing::Test {
 // and metal farther out, stay keep-in.  (Runs before the next test: the box
 // keeps the design's shapes as the first switchbox found them.)
 TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
-  YINST *u1 = Ystructure_inst_find("u1");
+  AsSwitchbox boxed;
+  YINST *u1 = boxed.u1;
   ASSERT_NE(u1, nullptr);
-  int saved_type = u1->model->type;
-  u1->model->type = YMODEL_SWITCHBOX;
   int a1 = 0, a2 = 0;
   for (int i = 1; i <= numnetsG; i++)
     if (std::string(netarrayG[i]->name) == "a") (a1 ? a2 : a1) = i;
@@ -71,7 +82,6 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
     EXPECT_EQ(at_middle->net, c.want) << c.net << " " << c.shape.x1;
   }
   switchbox_save(u1);
-  u1->model->type = saved_type;
 }
 
 // A pin on the box's left side runs on into the box, on M1 2.5 widths and
@@ -87,15 +97,15 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
 // 0.4 from another net's wide shape in its way (x 0.6..0.9, y 3.2..3.6):
 // it ends at 0.2, not at 0.4.
 TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
-  YINST *u1 = Ystructure_inst_find("u1");
+  AsSwitchbox boxed;
+  YINST *u1 = boxed.u1;
   ASSERT_NE(u1, nullptr);
   ASSERT_STREQ(u1->pins->mpin->name, "Z");
   YPORT *port = u1->pins->mpin->ports;
   const std::vector<double> xs(port->x, port->x + port->numpts + 1), ys(port->y, port->y + port->numpts + 1);
   YBOUN *outline = u1->model->boundary;
   const std::vector<double> outline_xs(outline->x, outline->x + outline->count + 1);
-  const int saved_type = u1->model->type, b = SAtime_net_index("b");
-  u1->model->type = YMODEL_SWITCHBOX;
+  const int b = SAtime_net_index("b");
   struct Case {
     double y, reach;  // the pin's middle; how far its metal reaches into the box
     double right;     // the box's right side
@@ -145,7 +155,6 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   std::copy(xs.begin(), xs.end(), port->x);
   std::copy(ys.begin(), ys.end(), port->y);
   std::copy(outline_xs.begin(), outline_xs.end(), outline->x);
-  u1->model->type = saved_type;
 }
 
 // A box's contours come from its own planes: a wide pin area (1.2 square on
@@ -153,10 +162,10 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
 // whole net, paints nothing into the box's contours, where the box holds no
 // such pin.
 TEST_F(Switchbox, WidePinAreasOfOtherPlanesPaintNoContoursInABox) {
-  YINST *u1 = Ystructure_inst_find("u1");
+  AsSwitchbox boxed;
+  YINST *u1 = boxed.u1;
   ASSERT_NE(u1, nullptr);
-  const int saved_type = u1->model->type, d = SAtime_net_index("d");
-  u1->model->type = YMODEL_SWITCHBOX;
+  const int d = SAtime_net_index("d");
   switchbox_init();
   YRECT wide = {U(0.5), U(0.5), U(1.7), U(1.7)};
   tile_create(PLANE_REAL, 2, &wide, d, TD_PIN);
@@ -171,17 +180,16 @@ TEST_F(Switchbox, WidePinAreasOfOtherPlanesPaintNoContoursInABox) {
   EXPECT_TRUE(!contour || contour->net != d) << contour->net << " " << contour->flags;
   switchbox_save(u1);
   switchbox_restore(1);
-  u1->model->type = saved_type;
 }
 
 // A box after the first gets planes made anew.  An undo of a wire laid
 // over space there (a failed rip-up's reroute) takes the wire's contour with
 // it: a contour left behind hides the shapes beside it from the next search.
 TEST_F(Switchbox, AnUndoInANewBoxsPlanesTakesTheWiresContour) {
-  YINST *u1 = Ystructure_inst_find("u1");
+  AsSwitchbox boxed;
+  YINST *u1 = boxed.u1;
   ASSERT_NE(u1, nullptr);
-  const int saved_type = u1->model->type, b = SAtime_net_index("b");
-  u1->model->type = YMODEL_SWITCHBOX;
+  const int b = SAtime_net_index("b");
   switchbox_init();
   ASSERT_EQ(switchbox_prep(u1), 0);
   switchbox_save(u1);
@@ -201,15 +209,13 @@ TEST_F(Switchbox, AnUndoInANewBoxsPlanesTakesTheWiresContour) {
   EXPECT_EQ(contour(U(0.5), U(2)), nullptr);
   switchbox_save(u1);
   switchbox_restore(1);
-  u1->model->type = saved_type;
 }
 
 TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
-  YINST *u1 = Ystructure_inst_find("u1"), *u3 = Ystructure_inst_find("u3");
+  AsSwitchbox boxed;  // every INV instance is a switchbox now
+  YINST *u1 = boxed.u1, *u3 = Ystructure_inst_find("u3");
   ASSERT_NE(u1, nullptr);
   ASSERT_NE(u3, nullptr);
-  int saved_type = u1->model->type;
-  u1->model->type = YMODEL_SWITCHBOX;  // every INV instance is a switchbox now
   switchbox_init();
   // The pieces of net a (a:1 and a:2 read as two groups of "a") and net d.
   int a1 = 0, a2 = 0;
@@ -259,7 +265,6 @@ TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
   // Restoring after one named switchbox leaves the planes empty.
   switchbox_restore(1);
   for (int layer = 1; layer <= router_tech()->nlayers; layer++) EXPECT_EQ(tiles(layer), 0) << layer;
-  u1->model->type = saved_type;
 }
 
 TEST(Symmetry, PointsAreMirroredAboutVerticalAndHorizontalAxesOnly) {
