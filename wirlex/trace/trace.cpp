@@ -329,10 +329,24 @@ RouterVia *first_via(int cut) {
   return cut >= 1 && T()->cut_via_count[cut] >= 1 ? T()->cut_vias[cut][1] : nullptr;
 }
 
+// The metal that the via of the cut tile's flags (between `layer` and
+// `other`) has on `layer` around (x, y); the cut's first via's when the
+// flags name none.
+YRECT via_pad(int cut, int flags, int layer, int other, double x, double y) {
+  RouterTech *t = T();
+  RouterVia *via = first_via(cut);
+  int lower = std::min(layer, other), k = (flags & 0xf) + 1;
+  if (lower >= 1 && lower <= t->nrouting && k <= t->up_via_count[lower] && t->up_vias[lower][k]->cut == cut)
+    via = t->up_vias[lower][k];
+  return placed(layer == via->lower ? via->lower_rect : via->upper_rect, x, y);
+}
+
 // The via metal `r` of the net on routing layer `layer`: every via of the
 // net whose cut lies under it, above or below, is removed around the cut's
-// centre.  A wire's metal `r` (`wire`) takes only the vias whose cut
-// centre it covers: their metal on the layer is the wire's.
+// centre.  A wire's metal `r` (`wire`) takes the vias whose cut centre it
+// covers (their metal on the layer is the wire's) and those whose metal on
+// the layer it overlaps: a via left without part of its pad would still be
+// written whole, over metal the planes no longer hold.
 void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false) {
   for (int other : {layer + 1, layer - 1}) {
     if (other < 1 || other > T()->nrouting) continue;
@@ -343,14 +357,16 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false)
     for (int k = 1; k <= T()->cut_via_count[cut]; k++)
       for (const ViaRectangle &e : {T()->cut_vias[cut][k]->lower_encl, T()->cut_vias[cut][k]->upper_encl})
         u = {std::min(u.x1, e.x1), std::min(u.y1, e.y1), std::max(u.x2, e.x2), std::max(u.y2, e.y2)};
-    YRECT search = wire ? r : YRECT{r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
-    std::vector<YRECT> cuts;
+    YRECT search = {r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
+    std::vector<std::pair<YRECT, int>> cuts;
     YTILEPLANE *cp = tmp_tilesG[cut];
     for (YTILE *c = Ytile_enumerate(cp, &search, nullptr); c; c = Ytile_enumerate(cp, &search, c))
-      if (c->data && data(c)->net == net && (data(c)->flags & TD_VIA)) cuts.push_back(rect_of(cp, c));
-    for (const YRECT &c : cuts) {
+      if (c->data && data(c)->net == net && (data(c)->flags & TD_VIA)) cuts.emplace_back(rect_of(cp, c), data(c)->flags);
+    auto overlap = [](const YRECT &a, const YRECT &b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; };
+    for (const auto &[c, flags] : cuts) {
       const double x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
-      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2)) remove_via(via, x, y);
+      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(cut, flags, layer, other, x, y)))
+        remove_via(via, x, y);
     }
   }
 }
