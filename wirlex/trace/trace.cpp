@@ -316,13 +316,15 @@ void delete_temp(int layer, const YRECT &area, Accept accept, Removed removed) {
 YRECT placed(const ViaRectangle &v, double x, double y) { return {x + v.x1, y + v.y1, x + v.x2, y + v.y2}; }
 
 // The via's tiles around the centre (x, y): its lower metal, its cut, its
-// upper metal.
-void remove_via(RouterVia *via, double x, double y) {
+// upper metal.  The metal tiles go whole, so one that another via's pad
+// shares is handed to `pads`: that via has lost metal too.
+void remove_via(RouterVia *via, double x, double y, std::vector<SavedTile> *pads) {
   auto is_via = [](const YRECT &, TILEDATA *d) { return (d->flags & TD_VIA) != 0; };
   auto nothing = [](const YRECT &, TILEDATA *) {};
-  delete_temp(via->lower, placed(via->lower_rect, x, y), is_via, nothing);
+  auto pad = [pads](const YRECT &r, TILEDATA *d) { pads->push_back({r, d}); };
+  delete_temp(via->lower, placed(via->lower_rect, x, y), is_via, pad);
   delete_temp(via->cut, placed(via->cut_rect, x, y), is_via, nothing);
-  delete_temp(via->upper, placed(via->upper_rect, x, y), is_via, nothing);
+  delete_temp(via->upper, placed(via->upper_rect, x, y), is_via, pad);
 }
 
 RouterVia *first_via(int cut) {
@@ -347,7 +349,7 @@ YRECT via_pad(int cut, int flags, int layer, int other, double x, double y) {
 // covers (their metal on the layer is the wire's) and those whose metal on
 // the layer it overlaps: a via left without part of its pad would still be
 // written whole, over metal the planes no longer hold.
-void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false) {
+void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire, std::vector<SavedTile> *pads) {
   for (int other : {layer + 1, layer - 1}) {
     if (other < 1 || other > T()->nrouting) continue;
     int cut = T()->cut_between[layer][other];
@@ -366,7 +368,7 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false)
     for (const auto &[c, flags] : cuts) {
       const double x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
       if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(cut, flags, layer, other, x, y)))
-        remove_via(via, x, y);
+        remove_via(via, x, y, pads);
     }
   }
 }
@@ -423,12 +425,15 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
   };
   for (int l = 1; l <= t->nrouting; l++) take_slivers(l, *area);
   for (size_t i = 0; i < cut_away.size(); i++) take_slivers(cut_away[i].data->layer, cut_away[i].rect);
-  for (const SavedTile &s : cut_away) {
+  // The vias' pads this removes join the list.
+  for (size_t i = 0; i < cut_away.size(); i++) {
+    const SavedTile s = cut_away[i];
     int layer = s.data->layer;
     if (layer > t->nrouting) {
-      if (RouterVia *via = first_via(layer)) remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2);
+      if (RouterVia *via = first_via(layer))
+        remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2, &cut_away);
     } else {
-      remove_vias_of_metal(s.rect, layer, s.data->net, !(s.data->flags & TD_VIA));
+      remove_vias_of_metal(s.rect, layer, s.data->net, !(s.data->flags & TD_VIA), &cut_away);
     }
   }
   if (YTILE *copy = temp_copy(planes, start)) {

@@ -231,6 +231,23 @@ TEST_F(AreaCut, CuttingAWireOverPartOfAViaPadTakesTheVia) {
   EXPECT_FALSE(holds(left, 1, x, y - U(0.4)));
 }
 
+// Two vias side by side whose pads on metal 2 are one tile: the via taken
+// with its cut-away metal 3 takes that tile, and so the other via too.
+TEST_F(AreaCut, AViaTakenWithItsPadTakesTheViaSharingThatPad) {
+  RouterTech *t = router_tech();
+  ASSERT_GE(t->nrouting, 3);
+  const RouterVia *b = t->up_vias[2][1];
+  const double x = U(20), y = U(10), bx = x + (b->cut_rect.x2 - b->cut_rect.x1);
+  YTILE *start = make(1, {x - U(2), y - U(0.1), x, y + U(0.1)}, 5, TD_METAL);
+  create_via(PLANE_REAL, 1, 2, x, y, 5);
+  create_via(PLANE_REAL, 2, 3, bx, y, 5);
+  make(3, {bx, y + b->upper_rect.y1, x + U(3), y + b->upper_rect.y2}, 5, TD_VIA);  // its pad, drawn on
+  auto left = cut({x + U(2.8), y - U(0.5), x + U(2.9), y + U(0.5)}, start);
+  EXPECT_TRUE(holds(left, t->cut_between[2][3], bx, y));
+  EXPECT_TRUE(holds(left, cut12(), x, y));
+  EXPECT_FALSE(holds(left, 1, x - U(1), y));
+}
+
 TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {
   EXPECT_TRUE(cut({U(10), U(10), U(11), U(11)}).empty());
   // Without its start in the tiles nothing is traced and every tile stays.
