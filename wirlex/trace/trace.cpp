@@ -316,24 +316,40 @@ void delete_temp(int layer, const YRECT &area, Accept accept, Removed removed) {
 YRECT placed(const ViaRectangle &v, double x, double y) { return {x + v.x1, y + v.y1, x + v.x2, y + v.y2}; }
 
 // The via's tiles around the centre (x, y): its lower metal, its cut, its
-// upper metal.
-void remove_via(RouterVia *via, double x, double y) {
+// upper metal.  The metal tiles go whole, so one that another via's pad
+// shares is handed to `pads`: that via has lost metal too.
+void remove_via(RouterVia *via, double x, double y, std::vector<SavedTile> *pads) {
   auto is_via = [](const YRECT &, TILEDATA *d) { return (d->flags & TD_VIA) != 0; };
   auto nothing = [](const YRECT &, TILEDATA *) {};
-  delete_temp(via->lower, placed(via->lower_rect, x, y), is_via, nothing);
+  auto pad = [pads](const YRECT &r, TILEDATA *d) { pads->push_back({r, d}); };
+  delete_temp(via->lower, placed(via->lower_rect, x, y), is_via, pad);
   delete_temp(via->cut, placed(via->cut_rect, x, y), is_via, nothing);
-  delete_temp(via->upper, placed(via->upper_rect, x, y), is_via, nothing);
+  delete_temp(via->upper, placed(via->upper_rect, x, y), is_via, pad);
 }
 
 RouterVia *first_via(int cut) {
   return cut >= 1 && T()->cut_via_count[cut] >= 1 ? T()->cut_vias[cut][1] : nullptr;
 }
 
+// The metal that the via of the cut tile's flags (between `layer` and
+// `other`) has on `layer` around (x, y); the cut's first via's when the
+// flags name none.
+YRECT via_pad(int cut, int flags, int layer, int other, double x, double y) {
+  RouterTech *t = T();
+  RouterVia *via = first_via(cut);
+  int lower = std::min(layer, other), k = (flags & 0xf) + 1;
+  if (lower >= 1 && lower <= t->nrouting && k <= t->up_via_count[lower] && t->up_vias[lower][k]->cut == cut)
+    via = t->up_vias[lower][k];
+  return placed(layer == via->lower ? via->lower_rect : via->upper_rect, x, y);
+}
+
 // The via metal `r` of the net on routing layer `layer`: every via of the
 // net whose cut lies under it, above or below, is removed around the cut's
-// centre.  A wire's metal `r` (`wire`) takes only the vias whose cut
-// centre it covers: their metal on the layer is the wire's.
-void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false) {
+// centre.  A wire's metal `r` (`wire`) takes the vias whose cut centre it
+// covers (their metal on the layer is the wire's) and those whose metal on
+// the layer it overlaps: a via left without part of its pad would still be
+// written whole, over metal the planes no longer hold.
+void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire, std::vector<SavedTile> *pads) {
   for (int other : {layer + 1, layer - 1}) {
     if (other < 1 || other > T()->nrouting) continue;
     int cut = T()->cut_between[layer][other];
@@ -343,14 +359,16 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false)
     for (int k = 1; k <= T()->cut_via_count[cut]; k++)
       for (const ViaRectangle &e : {T()->cut_vias[cut][k]->lower_encl, T()->cut_vias[cut][k]->upper_encl})
         u = {std::min(u.x1, e.x1), std::min(u.y1, e.y1), std::max(u.x2, e.x2), std::max(u.y2, e.y2)};
-    YRECT search = wire ? r : YRECT{r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
-    std::vector<YRECT> cuts;
+    YRECT search = {r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
+    std::vector<std::pair<YRECT, int>> cuts;
     YTILEPLANE *cp = tmp_tilesG[cut];
     for (YTILE *c = Ytile_enumerate(cp, &search, nullptr); c; c = Ytile_enumerate(cp, &search, c))
-      if (c->data && data(c)->net == net && (data(c)->flags & TD_VIA)) cuts.push_back(rect_of(cp, c));
-    for (const YRECT &c : cuts) {
+      if (c->data && data(c)->net == net && (data(c)->flags & TD_VIA)) cuts.emplace_back(rect_of(cp, c), data(c)->flags);
+    auto overlap = [](const YRECT &a, const YRECT &b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; };
+    for (const auto &[c, flags] : cuts) {
       const double x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
-      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2)) remove_via(via, x, y);
+      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(cut, flags, layer, other, x, y)))
+        remove_via(via, x, y, pads);
     }
   }
 }
@@ -407,12 +425,15 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
   };
   for (int l = 1; l <= t->nrouting; l++) take_slivers(l, *area);
   for (size_t i = 0; i < cut_away.size(); i++) take_slivers(cut_away[i].data->layer, cut_away[i].rect);
-  for (const SavedTile &s : cut_away) {
+  // The vias' pads this removes join the list.
+  for (size_t i = 0; i < cut_away.size(); i++) {
+    const SavedTile s = cut_away[i];
     int layer = s.data->layer;
     if (layer > t->nrouting) {
-      if (RouterVia *via = first_via(layer)) remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2);
+      if (RouterVia *via = first_via(layer))
+        remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2, &cut_away);
     } else {
-      remove_vias_of_metal(s.rect, layer, s.data->net, !(s.data->flags & TD_VIA));
+      remove_vias_of_metal(s.rect, layer, s.data->net, !(s.data->flags & TD_VIA), &cut_away);
     }
   }
   if (YTILE *copy = temp_copy(planes, start)) {

@@ -213,6 +213,41 @@ TEST_F(AreaCut, TheSliverOfACutPadBesideThePinGoesWithIt) {
   EXPECT_FALSE(holds(left, 1, x + w, w));
 }
 
+// A via over a pin's edge whose pad above the pin a wire has taken over:
+// cutting that wire takes the via too, though the wire does not cover the
+// cut's centre (the pin does), else the via would stay on without that
+// part of its pad and be written whole over metal no longer held.
+TEST_F(AreaCut, CuttingAWireOverPartOfAViaPadTakesTheVia) {
+  const RouterVia *via = router_tech()->up_vias[1][1];
+  const double x = U(20), y = U(10), top = y + via->cut_rect.y2 / 2;  // the pin's edge above the cut's centre
+  create_via(PLANE_REAL, 1, 2, x, y, 5);
+  YTILE *pin = make(1, {x - U(0.5), y - U(0.5), x + U(0.5), top}, 5, TD_PIN);  // over the pad's lower part
+  make(1, {x + via->lower_rect.x1, top, x + via->lower_rect.x2, y + U(2)}, 5, TD_METAL);
+  make(2, {x + via->upper_rect.x1, y, x + via->upper_rect.x2, y + U(2)}, 5, TD_METAL);
+  auto left = cut({x - U(0.1), y + U(1.5), x + U(0.1), y + U(1.6)}, pin);
+  EXPECT_TRUE(holds(left, 1, x, y + U(1)));
+  EXPECT_TRUE(holds(left, cut12(), x, y));
+  EXPECT_TRUE(holds(left, 2, x, y + U(1)));
+  EXPECT_FALSE(holds(left, 1, x, y - U(0.4)));
+}
+
+// Two vias side by side whose pads on metal 2 are one tile: the via taken
+// with its cut-away metal 3 takes that tile, and so the other via too.
+TEST_F(AreaCut, AViaTakenWithItsPadTakesTheViaSharingThatPad) {
+  RouterTech *t = router_tech();
+  ASSERT_GE(t->nrouting, 3);
+  const RouterVia *b = t->up_vias[2][1];
+  const double x = U(20), y = U(10), bx = x + (b->cut_rect.x2 - b->cut_rect.x1);
+  YTILE *start = make(1, {x - U(2), y - U(0.1), x, y + U(0.1)}, 5, TD_METAL);
+  create_via(PLANE_REAL, 1, 2, x, y, 5);
+  create_via(PLANE_REAL, 2, 3, bx, y, 5);
+  make(3, {bx, y + b->upper_rect.y1, x + U(3), y + b->upper_rect.y2}, 5, TD_VIA);  // its pad, drawn on
+  auto left = cut({x + U(2.8), y - U(0.5), x + U(2.9), y + U(0.5)}, start);
+  EXPECT_TRUE(holds(left, t->cut_between[2][3], bx, y));
+  EXPECT_TRUE(holds(left, cut12(), x, y));
+  EXPECT_FALSE(holds(left, 1, x - U(1), y));
+}
+
 TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {
   EXPECT_TRUE(cut({U(10), U(10), U(11), U(11)}).empty());
   // Without its start in the tiles nothing is traced and every tile stays.
