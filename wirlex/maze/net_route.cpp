@@ -242,10 +242,10 @@ bool joined_across_band(int net, const YRECT &band) {
   for (YHASH *g : all) Ydset_find(sets, g);
   for (const Edge &b : below)
     for (const Edge &a : above) {
+      if (a.layer != b.layer || a.group == b.group) continue;
       double w = 0, wv = 0;
       net_wire_widths(net, a.layer, &w, &wv);
-      if (a.layer == b.layer && a.group != b.group && std::min(a.x2, b.x2) - std::max(a.x1, b.x1) >= w - t->eps)
-        Ydset_union(sets, a.group, b.group);
+      if (std::min(a.x2, b.x2) - std::max(a.x1, b.x1) >= w - t->eps) Ydset_union(sets, a.group, b.group);
     }
   void *root = Ydset_find(sets, all.front());
   bool one = std::all_of(all.begin(), all.end(), [&](YHASH *g) { return Ydset_find(sets, g) == root; });

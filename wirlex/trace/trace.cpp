@@ -331,15 +331,11 @@ RouterVia *first_via(int cut) {
   return cut >= 1 && T()->cut_via_count[cut] >= 1 ? T()->cut_vias[cut][1] : nullptr;
 }
 
-// The metal that the via of the cut tile's flags (between `layer` and
-// `other`) has on `layer` around (x, y); the cut's first via's when the
-// flags name none.
-YRECT via_pad(int cut, int flags, int layer, int other, double x, double y) {
-  RouterTech *t = T();
-  RouterVia *via = first_via(cut);
-  int lower = std::min(layer, other), k = (flags & 0xf) + 1;
-  if (lower >= 1 && lower <= t->nrouting && k <= t->up_via_count[lower] && t->up_vias[lower][k]->cut == cut)
-    via = t->up_vias[lower][k];
+// The metal on `layer` around (x, y) of the via the cut tile's flags name;
+// the cut's first via's when they name none.
+YRECT via_pad(int cut, int flags, int layer, double x, double y) {
+  const RouterVia *via = via_type(cut, flags, 1);
+  if (!via) via = first_via(cut);
   return placed(layer == via->lower ? via->lower_rect : via->upper_rect, x, y);
 }
 
@@ -367,7 +363,7 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire, std::ve
     auto overlap = [](const YRECT &a, const YRECT &b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; };
     for (const auto &[c, flags] : cuts) {
       const double x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
-      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(cut, flags, layer, other, x, y)))
+      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(cut, flags, layer, x, y)))
         remove_via(via, x, y, pads);
     }
   }
