@@ -413,9 +413,12 @@ TEST_F(PlarrowHandoff, AVirtualRegionsCellCoversItsAreaAndItsRowPinsLandOnTheirP
 // Crossings keep M2's spacing from the prerouted metal of other nets: a
 // supply stripe over the channel where net a crosses it (x 2.4) and a
 // via's M2 pad where b crosses the upper row's edge (x 1.6, y 8) move a's
-// crossings to 2.9 and b's upper one to 0.9 (V3's pins are relative to its
-// centre, 1.625 6); b's lower one stays.  The second iteration starts
-// again from the saved placement, with the prerouting's pin list made anew.
+// crossings to 3.0 and b's upper one to 0.9 (V3's pins are relative to its
+// centre, 1.625 6); b's lower one stays.  a's route comes up to the
+// channel at x 2.8: 2.9, the nearest coordinate clear of the stripe, would
+// leave its wire a neck there, 3.0 is a wire's width off it.  The second
+// iteration starts again from the saved placement, with the prerouting's
+// pin list made anew.
 TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
   add_parameters("TOLK*iterations : 2\n");
   auto r = two_rows_cut("INV", "INV", "0 0 20 4",
@@ -424,13 +427,16 @@ TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string lib = file("groute/cut/zorvex.lib");
   const std::string cell = lib.substr(lib.find("MODEL VREGION:R3"));
-  for (const char *pin : {"PORT bottom:1 \n      BOUNDARY (1.17500 -2.00001) (1.37500 -1.80001) LAYER M2\n",
-                          "PORT top:1 \n      BOUNDARY (1.17500 1.80001) (1.37500 2.00001) LAYER M2\n",
+  for (const char *pin : {"PORT bottom:1 \n      BOUNDARY (1.27500 -2.00001) (1.47500 -1.80001) LAYER M2\n",
+                          "PORT top:1 \n      BOUNDARY (1.27500 1.80001) (1.47500 2.00001) LAYER M2\n",
                           "PORT bottom:2 \n      BOUNDARY (-0.12500 -2.00001) (0.07500 -1.80001) LAYER M2\n",
                           "PORT top:2 \n      BOUNDARY (-0.82500 1.80001) (-0.62500 2.00001) LAYER M2\n"})
     EXPECT_THAT(cell, HasSubstr(pin)) << lib;
   EXPECT_THAT(file("groute/cut/zorvex.ckt"),
               HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n  (a:3 bottom:1) (b:3 bottom:2) (a:3 top:1) (b:3 top:2)\n"));
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "chip"});
+  EXPECT_THAT(c.out, HasSubstr(" necks 0 ")) << c.out;
 }
 
 // A wide shape asks the spacing of its width's range of a crossing beside
