@@ -331,11 +331,14 @@ RouterVia *first_via(int cut) {
   return cut >= 1 && T()->cut_via_count[cut] >= 1 ? T()->cut_vias[cut][1] : nullptr;
 }
 
-// The metal on `layer` around (x, y) of the via the cut tile's flags name;
-// the cut's first via's when they name none.
-YRECT via_pad(int cut, int flags, int layer, double x, double y) {
-  const RouterVia *via = via_type(cut, flags, 1);
-  if (!via) via = first_via(cut);
+// The via a cut tile's flags name; the cut's first via when they name none.
+RouterVia *cut_via(int cut, int flags) {
+  RouterVia *via = via_type(cut, flags, 1);
+  return via ? via : first_via(cut);
+}
+
+// The metal on `layer` around (x, y) of the via of a cut tile.
+YRECT via_pad(const RouterVia *via, int layer, double x, double y) {
   return placed(layer == via->lower ? via->lower_rect : via->upper_rect, x, y);
 }
 
@@ -349,8 +352,7 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire, std::ve
   for (int other : {layer + 1, layer - 1}) {
     if (other < 1 || other > T()->nrouting) continue;
     int cut = T()->cut_between[layer][other];
-    RouterVia *via = first_via(cut);
-    if (!via) continue;
+    if (!first_via(cut)) continue;
     ViaRectangle u = {0, 0, 0, 0};
     for (int k = 1; k <= T()->cut_via_count[cut]; k++)
       for (const ViaRectangle &e : {T()->cut_vias[cut][k]->lower_encl, T()->cut_vias[cut][k]->upper_encl})
@@ -363,7 +365,8 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire, std::ve
     auto overlap = [](const YRECT &a, const YRECT &b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; };
     for (const auto &[c, flags] : cuts) {
       const double x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
-      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(cut, flags, layer, x, y)))
+      RouterVia *via = cut_via(cut, flags);
+      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2) || overlap(r, via_pad(via, layer, x, y)))
         remove_via(via, x, y, pads);
     }
   }
@@ -448,7 +451,7 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
     const SavedTile s = cut_away[i];
     int layer = s.data->layer;
     if (layer > t->nrouting) {
-      if (RouterVia *via = first_via(layer))
+      if (RouterVia *via = cut_via(layer, s.data->flags))
         remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2, &cut_away);
     } else {
       remove_vias_of_metal(s.rect, layer, s.data->net, !(s.data->flags & TD_VIA), &cut_away);

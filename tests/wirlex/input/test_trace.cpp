@@ -267,6 +267,25 @@ TEST_F(AreaCut, TheHalfOfAWireItsOtherStripLeftGoesWithIt) {
   EXPECT_FALSE(holds(left, 2, x, y + U(1)));
 }
 
+// A via of the cut's second type, its wide metal 1 pad split by a wire of
+// the net across it: the via taken with the metal 2 wire over it goes with
+// the whole of its own pad, not the first type's narrower one (that kept a
+// strip of the pad beyond the wire, narrower than the layer allows).
+TEST_F(AreaCut, AViaOfAnotherTypeGoesWithItsWholePad) {
+  const RouterVia *bar = via_named("via12_bar");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->lower_rect.x2, router_tech()->up_vias[1][1]->lower_rect.x2);
+  const double x = U(20), y = U(10);
+  _create_via(PLANE_REAL, const_cast<RouterVia *>(bar), x, y, 5, 0);
+  YTILE *start = make(1, {x + U(0.2), y - U(1), x + U(0.25), y + U(1)}, 5, TD_METAL);  // across the pad
+  make(2, {x - U(0.1), y, x + U(0.1), y + U(2)}, 5, TD_METAL);
+  auto left = cut({x - U(0.1), y + U(1.5), x + U(0.1), y + U(1.6)}, start);
+  EXPECT_FALSE(holds(left, 1, x + U(0.22), y + U(0.5)));
+  EXPECT_TRUE(holds(left, cut12(), x, y));
+  EXPECT_TRUE(holds(left, 1, x - U(0.2), y));
+  EXPECT_TRUE(holds(left, 1, x + U(0.28), y)) << "a strip of the via's pad stays on";
+}
+
 TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {
   EXPECT_TRUE(cut({U(10), U(10), U(11), U(11)}).empty());
   // Without its start in the tiles nothing is traced and every tile stays.
