@@ -128,8 +128,10 @@ def write_native(out, args, terms, obstacles):
                 f.write("LAYER V%d 0 0 none CUT\n" % (k + 1))
         for m in metals(n):
             f.write("WIDTH %s %s\nSPACING %s %s %s\nPITCH %s %s\n" % (m, fmt(WIDTH), m, m, fmt(SPACING), m, fmt(PITCH)))
+        # The LEF's plain cut SPACING holds between cuts of one net too.
         for k in range(n - 1):
             f.write("SPACING V%d V%d %s\n" % (k + 1, k + 1, fmt(SPACING)))
+            f.write("SPACING V%d V%d SAMENET %s\n" % (k + 1, k + 1, fmt(SPACING)))
         for k in range(n - 1):
             f.write("VIA via%d%d M%d M%d DEFAULT GEOMETRY\n" % (k + 1, k + 2, k + 1, k + 2))
             for layer, *r in via_rects(k):

@@ -527,6 +527,41 @@ TEST_F(GlobalRoute, TheKeeperTakesTurns) {
   global_state_free(s);
 }
 
+// A cut layer's spacing holds between two cuts of one net as well: the
+// rules say so, and the routing keeps it.
+TEST_F(GlobalRoute, CutsOfOneNetKeepTheCutSpacing) {
+  RouterTech *t = router_tech();
+  ASSERT_GT(t->nlayers, t->nrouting);
+  std::string said;
+  run(10, &said);
+  for (int cut = t->nrouting + 1; cut <= t->nlayers; cut++) {
+    double between_nets = -1, within_net = -1;
+    for (SpacingRule *r = t->diffnet_rules ? t->diffnet_rules[cut] : nullptr; r; r = r->next)
+      if (r->other == cut) between_nets = std::max(between_nets, r->values[0]);
+    for (SpacingRule *r = t->samenet_rules ? t->samenet_rules[cut] : nullptr; r; r = r->next)
+      if (r->other == cut) within_net = std::max(within_net, r->values[0]);
+    ASSERT_GT(between_nets, 0) << cut;
+    EXPECT_NEAR(within_net, between_nets, t->eps) << cut;
+    std::vector<std::pair<int, YRECT>> cuts;
+    YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+    for (YTILE *v = Ytile_enumerate(rtilesG[cut], &all, nullptr); v; v = Ytile_enumerate(rtilesG[cut], &all, v)) {
+      auto *d = static_cast<TILEDATA *>(v->data);
+      if (!d || d->net < 1 || d->net > numnetsG) continue;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[cut], v, &r);
+      cuts.push_back({d->net, r});
+    }
+    for (size_t i = 0; i < cuts.size(); i++)
+      for (size_t j = i + 1; j < cuts.size(); j++) {
+        if (cuts[i].first != cuts[j].first) continue;
+        const YRECT &a = cuts[i].second, &b = cuts[j].second;
+        const double apart = std::max(std::max(a.x1 - b.x2, b.x1 - a.x2), std::max(a.y1 - b.y2, b.y1 - a.y2));
+        EXPECT_FALSE(apart > t->eps && apart < between_nets - t->eps)
+            << netarrayG[cuts[i].first]->name << " at " << a.x1 << " " << a.y1 << " and " << b.x1 << " " << b.y1;
+      }
+  }
+}
+
 // The waves of a shared pass: nets whose routes' boxes come within
 // the margin of each other go to different waves, the first that has room
 // in net order; a wave too small to give every process a net leaves its
