@@ -65,8 +65,8 @@ TEST_F(VerifyProgram, RoutedDesignIsCleanAndSeededFaultsAreFound) {
 }
 
 // The routed design's same-net gaps (a via pad beside a pin) are found,
-// filled by the whole-design form and by the layer form for one net, and
-// the fill makes no new violation.  (Nets of three pins: on the two-pin
+// filled by the whole-design form and by the layer form for one net on the
+// gap's layer, and the fill makes no new violation.  (Nets of three pins: on the two-pin
 // design the negotiating router's routes leave no gap.)
 TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   generate({"--pins", "3"});
@@ -77,7 +77,11 @@ TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   ASSERT_GT(notches, 0) << out << before;
   std::string first = before.substr(before.find("== ") + 3);
   const std::string net = first.substr(0, first.find_first_of(" \n"));
-  for (const std::string &fill : {std::string("icnotchfill all"), "icnotchfill layer M1 -net " + net}) {
+  // The layer form fills the layer of the first gap found.
+  const std::string gap = before.substr(before.find("ERROR[verify_samenet_interspace]"));
+  const size_t at = gap.find("layer:") + 6;
+  const std::string layer = gap.substr(at, gap.find_first_of(" \n", at) - at);
+  for (const std::string &fill : {std::string("icnotchfill all"), "icnotchfill layer " + layer + " -net " + net}) {
     SCOPED_TRACE(fill);
     std::string after = script("icrestore d.rte\n" + fill + "\n" + check + "icoutput -nonotch filled.rte\n");
     EXPECT_EQ(count_of(after, "ERROR[verify_samenet_interspace]"), 0) << after;
