@@ -69,6 +69,9 @@ struct YTILEWORK {
   long laid_tiles = 0;    // the plane's tiles when the grid was laid out
   bool tracking = false;  // paints are logged in `changes`
   std::vector<YRECT> changes;  // areas painted since tracking began (caller's coordinates)
+  bool journaling = false;       // paints are kept in `journal` too
+  long journal_first = 0;        // the number of journal[0]
+  std::vector<YRECT> journal;    // the areas painted, numbered in turn (caller's coordinates)
   long stamp = 0;        // see Ytile_stamp
   long tiles_stamp = 0;  // see Ytile_tiles_stamp
 };
@@ -77,6 +80,21 @@ struct YTILEWORK {
 static long last_stampS;
 
 static void changed(YTILEPLANE *p) { p->work->stamp = p->work->tiles_stamp = ++last_stampS; }
+
+// A journal this long drops its older half.
+constexpr size_t kMostJournaled = 1 << 16;
+
+// Logs a painted area (caller's coordinates) where the plane keeps logs.
+static void log_paint(YTILEPLANE *p, const YRECT &a) {
+  YTILEWORK *w = p->work;
+  if (w->tracking) w->changes.push_back(a);
+  if (!w->journaling) return;
+  if (w->journal.size() == kMostJournaled) {
+    w->journal.erase(w->journal.begin(), w->journal.begin() + kMostJournaled / 2);
+    w->journal_first += kMostJournaled / 2;
+  }
+  w->journal.push_back(a);
+}
 
 // ---------------------------------------------------------------- tiles
 
@@ -811,7 +829,7 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   const long tiles_stamp = p->work->tiles_stamp;
   changed(p);
   if (data) track_grid(p, a);
-  if (p->work->tracking) p->work->changes.push_back(p->transposed ? YRECT{a.y1, a.x1, a.y2, a.x2} : a);
+  log_paint(p, p->transposed ? YRECT{a.y1, a.x1, a.y2, a.x2} : a);
   bool history = p->history_on && p->history;
   // A merged plane has one cut per colouring: painting an area with the data
   // word it holds all over leaves the plane as it is, and painting the parts
@@ -956,7 +974,7 @@ YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int tran
 
 void Ytile_empty(YTILEPLANE *plane) {
   if (!plane) return;
-  if (plane->work->tracking) plane->work->changes.push_back({-kEdge, -kEdge, kEdge, kEdge});
+  log_paint(plane, {-kEdge, -kEdge, kEdge, kEdge});
   restitch(plane);
   plane->work->gn = 0;
   plane->work->grid.clear();
@@ -1029,6 +1047,22 @@ void Ytile_track_changes(YTILEPLANE *plane, int on) {
 }
 
 int Ytile_tracking_changes(YTILEPLANE *plane) { return plane && plane->work->tracking; }
+
+long Ytile_journal_start(YTILEPLANE *plane) {
+  if (!plane) return 0;
+  YTILEWORK *w = plane->work;
+  w->journaling = true;
+  return w->journal_first + static_cast<long>(w->journal.size());
+}
+
+long Ytile_journal_since(const YTILEPLANE *plane, long from, const YRECT **rects) {
+  if (!plane || !plane->work->journaling || from < plane->work->journal_first) return -1;
+  const std::vector<YRECT> &j = plane->work->journal;
+  const long n = plane->work->journal_first + static_cast<long>(j.size()) - from;
+  if (n < 0) return -1;
+  if (rects) *rects = j.data() + (from - plane->work->journal_first);
+  return n;
+}
 
 long Ytile_stamp(const YTILEPLANE *plane) { return plane ? plane->work->stamp : 0; }
 long Ytile_tiles_stamp(const YTILEPLANE *plane) { return plane ? plane->work->tiles_stamp : 0; }

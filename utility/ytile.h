@@ -169,6 +169,16 @@ void Ytile_track_changes(YTILEPLANE *plane, int on);
 int Ytile_tracking_changes(YTILEPLANE *plane);
 long Ytile_changes(YTILEPLANE *plane, YRECT **rects);
 
+// Journal: once started, every later paint (and emptying) of the plane is
+// kept, numbered in turn, for any number of readers apart from the change
+// log.  Ytile_journal_start answers the number the next paint takes;
+// Ytile_journal_since the count of the areas painted from number `from` on
+// (caller's coordinates, valid until the plane is painted again), or -1
+// where the journal does not hold them all: it keeps the latest 65536, and
+// none on a plane where it was not started.
+long Ytile_journal_start(YTILEPLANE *plane);
+long Ytile_journal_since(const YTILEPLANE *plane, long from, const YRECT **rects);
+
 // A number that changes whenever the plane's tiles may have (any paint,
 // even one that leaves the plane as it was, an emptying, a new tile), and
 // that no other plane, present or later, ever shows: what was derived from

@@ -69,12 +69,13 @@ bool meet(const RSEG *a, const RSEG *b) {
   return std::max(std::min(a->x1, a->x2), std::min(b->x1, b->x2)) <= std::min(std::max(a->x1, a->x2), std::max(b->x1, b->x2)) &&
          std::max(std::min(a->y1, a->y2), std::min(b->y1, b->y2)) <= std::min(std::max(a->y1, a->y2), std::max(b->y1, b->y2));
 }
-// The middle of the part two pieces share, across the layer's direction.
-int meeting_middle(const RSEG *a, const RSEG *b, int layer) {
+// The ends of the part two pieces share, across the layer's direction.
+std::pair<int, int> meeting_part(const RSEG *a, const RSEG *b, int layer) {
   if (horizontal(layer))
-    return (std::max(std::min(a->y1, a->y2), std::min(b->y1, b->y2)) + std::min(std::max(a->y1, a->y2), std::max(b->y1, b->y2))) / 2;
-  return (std::max(std::min(a->x1, a->x2), std::min(b->x1, b->x2)) + std::min(std::max(a->x1, a->x2), std::max(b->x1, b->x2))) / 2;
+    return {std::max(std::min(a->y1, a->y2), std::min(b->y1, b->y2)), std::min(std::max(a->y1, a->y2), std::max(b->y1, b->y2))};
+  return {std::max(std::min(a->x1, a->x2), std::min(b->x1, b->x2)), std::min(std::max(a->x1, a->x2), std::max(b->x1, b->x2))};
 }
+int middle_of(std::pair<int, int> part) { return (part.first + part.second) / 2; }
 
 // The placed crossings of a side by position, each with its place in list
 // order and its net: while one crossing's coordinate is sought nothing
@@ -420,7 +421,11 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
       if (near - d >= 0 && fits(nearest(lo + (near - d) * p))) return nearest(lo + (near - d) * p);
       if (near + d < tracks && fits(nearest(lo + (near + d) * p))) return nearest(lo + (near + d) * p);
     }
-    if (no_necks) continue;  // off the tracks a crossing may cost its side a track
+    // Off the tracks a crossing may cost its side a track: a level that
+    // keeps necks out goes there only where both sides have one to spare,
+    // so a neck on a track is taken only where the window holds no room
+    // clear of one.
+    if (no_necks && !(spare_track(net, region, layer, side) && spare_track(net, next, layer, facing))) continue;
     // The free unit nearest from, the lower one first at equal distance.
     // A taken unit's blockers take a run of units around it: the search
     // jumps over the run, a unit short of its ends.
@@ -438,8 +443,13 @@ std::optional<int> cross_position(int net, int pos, int region, int next, int la
     const int from = std::clamp(pos, from_lo, to_hi);
     const int down = first_free(from, -1, from_lo);
     const int up = first_free(from, 1, down >= from_lo ? std::min(to_hi, 2 * from - down - 1) : to_hi);
-    if (up <= to_hi && up >= from) return up;
-    if (down >= from_lo) return down;
+    const int found = up <= to_hi && up >= from ? up : down;
+    if (found < from_lo) continue;
+    if (no_necks) {
+      off_tracksG[{region, layer, side}]++;
+      off_tracksG[{next, layer, facing}]++;
+    }
+    return found;
   }
   return std::nullopt;
 }
@@ -541,8 +551,8 @@ void cross_on_layer(int net, int region, int next, int layer, int side, int v, b
     k[i] = find_net_in_region(r, layer, net);
   }
   RDETAIL &e = regionsG[region]->details[layer][k[0] - 1], &f = regionsG[next]->details[layer][k[1] - 1];
-  e.crossings.push_back({side, next, static_cast<int>(f.crossings.size()), k[1], v, v, placed});
-  f.crossings.push_back({other_side(side), region, static_cast<int>(e.crossings.size()) - 1, k[0], v, v, placed});
+  e.crossings.push_back({side, next, static_cast<int>(f.crossings.size()), k[1], v, v, placed, {}});
+  f.crossings.push_back({other_side(side), region, static_cast<int>(e.crossings.size()) - 1, k[0], v, v, placed, {}});
   e.flags |= side_flag(side);
   f.flags |= side_flag(other_side(side));
   fix_if_done(&e);
@@ -583,16 +593,41 @@ void spread_full_sides() {
       }
 }
 
-// The crossing placed from pos, the same in both regions, and the chain
-// carried on through each region the net passes through on that layer.
+// On the net's route through the side of crossing c, nearest v: v where
+// the route runs there, else the middle of its part nearest v.
+int on_route(const RCROSSING &c, int v) {
+  int best = c.middle;
+  for (auto [lo, hi] : c.shared) {
+    if (lo <= v && v <= hi) return v;
+    if (std::abs(middle_of({lo, hi}) - v) < std::abs(best - v)) best = middle_of({lo, hi});
+  }
+  return best;
+}
+
+// Where a chain that crossed the last side at v, over its route at came,
+// starts its next crossing c: at v where the route runs through c's side
+// at v, or at came (a straight route: a crossing moved off it keeps its
+// chain beside it), else on the route there.
+int route_start(const RCROSSING &c, int v, int came) {
+  for (auto [lo, hi] : c.shared)
+    if ((lo <= v && v <= hi) || (lo <= came && came <= hi)) return v;
+  return on_route(c, v);
+}
+
+// The crossing placed, the same in both regions, and the chain carried on
+// through each region the net passes through on that layer: from the
+// route (each next crossing from `route_start`) or all from the packed
+// coordinate given.  A crossing moved off its route, or a route that
+// turns in a region, leaves the coordinate off the route at the next side:
+// carried on unchanged it took other nets' tracks far from the net's own.
 // A placed crossing is never moved.
-void carry(int region, int layer, RDETAIL *e, int k, int pos) {
+void carry(int region, int layer, RDETAIL *e, int k, std::optional<int> packed) {
   struct STEP {
     int region;
     RDETAIL *e;
     int k, pos;
   };
-  std::vector<STEP> todo{{region, e, k, pos}};
+  std::vector<STEP> todo{{region, e, k, packed.value_or(e->crossings[k].middle)}};
   while (!todo.empty()) {
     const STEP t = todo.back();
     todo.pop_back();
@@ -618,12 +653,12 @@ void carry(int region, int layer, RDETAIL *e, int k, int pos) {
     fix_if_done(f);
     for (size_t j = 0; j < f->crossings.size(); j++)
       if (f->crossings[j].side == side && !f->crossings[j].placed)
-        todo.push_back({c.region, f, static_cast<int>(j), v});
+        todo.push_back({c.region, f, static_cast<int>(j), packed ? v : route_start(f->crossings[j], v, on_route(c, v))});
   }
 }
 
 void carry_all(int region, int layer, RDETAIL *e) {
-  for (size_t k = 0; k < e->crossings.size(); k++) carry(region, layer, e, static_cast<int>(k), e->crossings[k].middle);
+  for (size_t k = 0; k < e->crossings.size(); k++) carry(region, layer, e, static_cast<int>(k), std::nullopt);
 }
 
 // Each pin's route starts its chains where the route crosses the sides of
@@ -726,14 +761,14 @@ void find_crossings(int region, int layer, RDETAIL *e) {
       const int k = find_net_in_region(n, layer, e->net);
       if (!k) return;
       const RDETAIL &f = regionsG[n]->details[layer][k - 1];
+      std::vector<std::pair<int, int>> shared;
       for (const RSEG *a : e->pieces)
         for (const RSEG *c : f.pieces)
-          if (const RSEG *join = joining(a, c, gap)) {
-            e->crossings.push_back({side, n, -1, k, meeting_middle(a, join, layer), 0, false});
-            e->flags |= side_flag(side);
-            met.push_back(n);
-            return;
-          }
+          if (const RSEG *join = joining(a, c, gap)) shared.push_back(meeting_part(a, join, layer));
+      if (shared.empty()) return;
+      e->crossings.push_back({side, n, -1, k, middle_of(shared[0]), 0, false, std::move(shared)});
+      e->flags |= side_flag(side);
+      met.push_back(n);
     };
     for (int n : side_regions(region, direction)) {
       if (!flat_region(n)) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ytile.h"
@@ -70,6 +71,9 @@ struct RCROSSING {
   int middle;    // the middle of the part the two routes share there
   int pos;       // the crossing coordinate, once placed
   bool placed;
+  // Across the side, the ends of every part the two routes share there
+  // (a net may run through one side in more than one place).
+  std::vector<std::pair<int, int>> shared;
 };
 // A net's share of one region on one routing layer in the switchbox
 // decomposition: its route pieces there, its side flags and its crossings

@@ -571,6 +571,36 @@ TEST(TilePlane, ChangeLogHoldsThePaintedAreas) {
   }
 }
 
+// The journal serves each reader from its own number, in the caller's
+// coordinates, whatever the change log does meanwhile; it answers -1 on a
+// plane where it was not started and to a reader whose paints it dropped.
+TEST(TilePlane, JournalServesEachReaderFromItsNumber) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 1);
+  YRECT a = {0, 0, 4, 2}, b = {1, 1, 3, 6};
+  auto same = [](const YRECT &x, const YRECT &y) {
+    return std::tie(x.x1, x.y1, x.x2, x.y2) == std::tie(y.x1, y.y1, y.x2, y.y2);
+  };
+  EXPECT_EQ(Ytile_journal_since(p, 0, nullptr), -1) << "not started";
+  const long first = Ytile_journal_start(p);
+  Ytile_add(p, &a, word(1));
+  const long second = Ytile_journal_start(p);
+  Ytile_track_changes(p, 1);
+  Ytile_add(p, &b, word(2));
+  Ytile_track_changes(p, 0);
+  const YRECT *got = nullptr;
+  ASSERT_EQ(Ytile_journal_since(p, first, &got), 2);
+  EXPECT_TRUE(same(got[0], a) && same(got[1], b));
+  ASSERT_EQ(Ytile_journal_since(p, second, &got), 1);
+  EXPECT_TRUE(same(got[0], b));
+  Ytile_empty(p);
+  ASSERT_EQ(Ytile_journal_since(p, second, &got), 2);
+  EXPECT_TRUE(got[1].x1 <= -M && got[1].y1 <= -M && got[1].x2 >= M && got[1].y2 >= M) << "the emptying";
+  for (int i = 0; i < 1 << 16; i++) Ytile_add(p, &a, word(1 + i % 2));
+  EXPECT_EQ(Ytile_journal_since(p, first, nullptr), -1) << "dropped";
+  EXPECT_EQ(Ytile_journal_since(p, Ytile_journal_start(p), nullptr), 0);
+  Ytile_free(p);
+}
+
 // The stamp changes with every paint (one that leaves the plane as it was
 // too), deletion and emptying, and no two planes show the same one.
 TEST(TilePlane, StampChangesWithThePlane) {

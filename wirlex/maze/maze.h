@@ -133,12 +133,15 @@ struct MazeSearch {
   int accumulator_pool;  // block pool of the per-layer accumulators, <= 0 none
 };
 extern MazeSearch mz_searchG;
-// Forgets the real-plane tiles the via placement kept for the search.
+// Ends the search's via placement walks: the real-plane tiles it filed
+// serve the searches that follow, each plane's refiled where it was
+// painted since.
 void via_walks_reset();
-// While on, the tiles kept of each real plane serve the searches that
-// follow too, as long as the plane is not changed (its stamp); a caller
-// that routes many nets over planes that hold only pins and obstacles
-// turns it on for that time, and off again, which forgets them all.
+// While on, the spacing looked up for each tile and the placements found
+// serve the searches that follow too, as long as the plane is not changed
+// (its stamp); a caller that routes many nets over planes that hold only
+// pins and obstacles turns it on for that time, and off again, which
+// forgets them all, and the tiles filed too.
 void via_walks_keep(int on);
 // The cells over which it files them now, every plane's and store's.
 long via_walks_cells();

@@ -85,9 +85,9 @@ void for_tiles(YTILEPLANE *plane, YRECT area, F visit) {
 // blocking takes centres away, and so does not depend on the order, read
 // tiles this way.
 // The spacing the table gives a shape's rectangle, kept for the net it was
-// looked up for.
+// looked up for, within one round of searches (SearchWalks::round).
 struct SpacingMemo {
-  bool kept = false;
+  long round = 0;
   int net = 0;
   double sides[4];
 };
@@ -112,6 +112,17 @@ struct CellGrid {
   std::vector<std::vector<T>> cells;
   std::vector<char> filled;
 
+  // The cells (i1, j1) to (i2, j2), those within the box, to be filled
+  // again when next asked for.
+  void forget(long i1, long j1, long i2, long j2) {
+    i1 = std::max(i1, i0), j1 = std::max(j1, j0), i2 = std::min(i2, i0 + ni - 1), j2 = std::min(j2, j0 + nj - 1);
+    for (long j = j1; j <= j2; j++)
+      for (long i = i1; i <= i2; i++) {
+        const size_t k = static_cast<size_t>((j - j0) * ni + (i - i0));
+        filled[k] = 0;
+        cells[k].clear();
+      }
+  }
   // The cell's list, and whether it is to be filled now.
   std::pair<std::vector<T> *, bool> at(long i, long j) {
     if (i < i0 || j < j0 || i >= i0 + ni || j >= j0 + nj) grow(i, j);
@@ -154,8 +165,9 @@ struct CellGrid {
 
 struct PlaneCells {
   YTILEPLANE *plane;
-  long stamp;   // the plane's when the cells were filed
-  double side;  // of a cell
+  long stamp;    // the plane's when the cells were last brought up to date
+  long journal;  // the number of the plane's next paint then
+  double side;   // of a cell
   CellGrid<WalkedTile> cells;
 };
 
@@ -225,12 +237,15 @@ struct PlacementUse {
 
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
-  bool kept = false;    // the planes' cells outlive a search (via_walks_keep)
+  bool kept = false;    // the spacing memos and placements outlive a search (via_walks_keep)
   std::vector<PlaneCells> planes;
   std::vector<StoreCells> stores;
   PlacementMemo placements;
   PlacementUse use;
   std::vector<long> real_stamps;  // by layer, those of the real planes the placements were found in
+  // The spacing memos of the round of searches in hand: each search's own,
+  // unless the caller keeps the real planes (via_walks_keep).
+  long round = 1;
 };
 
 SearchWalks search_walksG;
@@ -250,6 +265,11 @@ bool meets(const YRECT &t, const YRECT &w) { return t.x1 < w.x2 && t.x2 > w.x1 &
 
 long cell_of(double v, double side) { return static_cast<long>(std::floor(v / side)); }
 
+// The cells a tile is filed in, each way: those it comes within a unit of.
+void filed_range(const YRECT &r, double s, long &i1, long &i2, long &j1, long &j2) {
+  i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
+}
+
 // The tiles filed in one cell: every tile that comes within a unit of it.
 const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
   auto [at, fresh] = c.cells.at(i, j);
@@ -259,7 +279,8 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
   for (YTILE *t = Ytile_enumerate(c.plane, &area, nullptr); t; t = Ytile_enumerate(c.plane, &area, t)) {
     if (!t->data) continue;
     Ytile_rect_orient(c.plane, t, &r);
-    long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
+    long i1, i2, j1, j2;
+    filed_range(r, s, i1, i2, j1, j2);
     if (i < i1 || i > i2 || j < j1 || j > j2) continue;
     at->push_back({r, t, i1, j1, {}});
   }
@@ -269,16 +290,46 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
 // A cell a few windows of a via's rules across.
 double cell_side() { return std::max(1.0, 8 * T()->pitch[1]); }
 
-// The plane's cells; those filed under another stamp of the plane are
-// refiled.
+// Brings the cells up to date with the plane's paints since they were.  A
+// paint changes only the tiles that meet or touch its area and the tiles
+// they join, and every tile so changed lies, after all the paints, within
+// the area of one of them or within a tile that touches it: the cells of
+// those are filed again.  Where the journal no longer holds the paints, all
+// are.
+void follow_paints(PlaneCells &c) {
+  const long stamp = Ytile_tiles_stamp(c.plane);
+  if (c.stamp == stamp) return;
+  const YRECT *painted = nullptr;
+  const long n = Ytile_journal_since(c.plane, c.journal, &painted);
+  CellGrid<WalkedTile> &g = c.cells;
+  bool whole = n < 0;
+  long i1, i2, j1, j2;
+  for (long k = 0; k < n && !whole; k++) {
+    filed_range(painted[k], c.side, i1, i2, j1, j2);
+    whole = i1 <= g.i0 && j1 <= g.j0 && i2 >= g.i0 + g.ni - 1 && j2 >= g.j0 + g.nj - 1;
+    if (whole) break;
+    g.forget(i1, j1, i2, j2);
+    YRECT near = grown(painted[k], 1, 1, 1, 1), r;
+    for (YTILE *t = Ytile_enumerate(c.plane, &near, nullptr); t; t = Ytile_enumerate(c.plane, &near, t))
+      if (t->data) {
+        Ytile_rect_orient(c.plane, t, &r);
+        filed_range(r, c.side, i1, i2, j1, j2);
+        g.forget(i1, j1, i2, j2);
+      }
+  }
+  if (whole) c = {c.plane, stamp, 0, cell_side(), {}};
+  c.stamp = stamp;
+  c.journal = Ytile_journal_start(c.plane);
+}
+
+// The plane's cells, brought up to date with its paints.
 PlaneCells &plane_cells(YTILEPLANE *plane) {
-  const long stamp = Ytile_tiles_stamp(plane);
   for (PlaneCells &c : search_walksG.planes)
     if (c.plane == plane) {
-      if (c.stamp != stamp) c = {plane, stamp, cell_side(), {}};
+      follow_paints(c);
       return c;
     }
-  search_walksG.planes.push_back({plane, stamp, cell_side(), {}});
+  search_walksG.planes.push_back({plane, Ytile_tiles_stamp(plane), Ytile_journal_start(plane), cell_side(), {}});
   return search_walksG.planes.back();
 }
 
@@ -360,7 +411,14 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
 }  // namespace
 
 void via_walks_reset() {
-  if (!search_walksG.kept) search_walksG.planes.clear();
+  // The planes' cells outlive the search, brought up to date with the
+  // paints when next used; those of a plane no longer in use go.
+  if (!search_walksG.kept) search_walksG.round++;
+  std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
+    for (int l = 1; l <= T()->nlayers; l++)
+      if (real_plane(l) == c.plane) return false;
+    return true;
+  });
   search_walksG.stores.clear();
   // The placements go with any change of the real planes.
   std::vector<long> stamps(static_cast<size_t>(T()->nlayers) + 1, 0);
@@ -372,6 +430,7 @@ void via_walks_reset() {
 
 void via_walks_keep(int on) {
   search_walksG.kept = on != 0;
+  search_walksG.round++;
   if (!on) search_walksG.planes.clear();
   search_walksG.placements.clear();
   search_walksG.use = {};
@@ -623,10 +682,10 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
   // looked up once for the net.
   auto spaced = [&](const YRECT &r, SpacingMemo *memo) {
     double own[4], *sp = memo ? memo->sides : own;
-    if (!memo || !memo->kept || memo->net != net) {
+    if (!memo || memo->round != search_walksG.round || memo->net != net) {
       YRECT measured = r;
       spacing_table_rect(&measured, layer, net, sp, 0);
-      if (memo) memo->kept = true, memo->net = net;
+      if (memo) memo->round = search_walksG.round, memo->net = net;
     }
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };

@@ -112,6 +112,8 @@ YTILE *tile_get_best(int kind, int layer, YRECT *rect, TILEDATA *data);
 void tile_delete_area(int kind, int layer, YRECT *rect, int net, int flags, int mode);
 int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags, YTILEPLANE **planes);
 void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net);
+// The same tiles cut back to the rectangle: only their parts inside it go.
+void tile_clip_routing(YTILEPLANE *plane, const YRECT &rect, int mask, int net);
 // Clears the tiles `take` accepts that overlap the area: whole, or with
 // `truncate` only their parts inside it.  The tiles are collected in one
 // walk and cleared together; when they are most of the plane (and it keeps

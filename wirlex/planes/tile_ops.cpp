@@ -416,6 +416,21 @@ void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net) {
       kAtOnce, 0);
 }
 
+void tile_clip_routing(YTILEPLANE *plane, const YRECT &rect, int mask, int net) {
+  play_batch();
+  if (!plane) return;
+  YRECT area = rect, r;
+  std::vector<YRECT> parts;
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+    TILEDATA *d = data_of(t);
+    if (!d || !((net == 0 || d->net == net) && ((d->flags & TD_ROUTING) || (d->flags & mask)))) continue;
+    Ytile_rect_orient(plane, t, &r);
+    r = {std::max(r.x1, rect.x1), std::max(r.y1, rect.y1), std::min(r.x2, rect.x2), std::min(r.y2, rect.y2)};
+    if (r.x1 < r.x2 && r.y1 < r.y2) parts.push_back(r);
+  }
+  for (YRECT &part : parts) Ytile_add(plane, &part, nullptr);
+}
+
 int epstile_create(int kind, int layer, YRECT *rect, int net, int flags) {
   if (!snap_rect(rect)) return 0;
   return tile_create(kind, layer, rect, net, flags);

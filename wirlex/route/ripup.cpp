@@ -268,9 +268,12 @@ void delete_tile_contour(const Deletion &d, int delete_real, int net) {
   YRECT rect = d.rect;
   if (delete_real) tile_delete_routing(rtilesG[layer], &rect, 0, net);
   if (!routing_layer(layer)) return;
+  // Only the zone the repaint covers: a contour tile of the net runs on in
+  // one strip past the net's other wires, whose contours nothing repaints
+  // beyond the zone, and the next search would cross their metal.
   double b = contour_bloat(layer);
   grow(&rect, b, b);
-  tile_delete_routing(ctilesG[layer], &rect, TD_PIN, net);
+  tile_clip_routing(ctilesG[layer], rect, TD_PIN, net);
 }
 
 void repaint_one(const Repaint &rec, int net, bool own, int flags) {

@@ -296,14 +296,17 @@ void redraw_framed_shapes(YINST *inst) {
 // The end of a side pin's run into the box along x (dir 1 from the left
 // side, -1 from the right) or along y (1 from the bottom, -1 from the top),
 // cut back to stay the layer's spacing clear of another net's shape or an
-// obstacle in its way, and ending where it meets the net's own metal: the
-// route reaches the pin there, and metal run on past it would widen that
-// metal beside its neighbours.
+// obstacle in its way or beyond its end (another side's run among them),
+// and ending where it meets the net's own metal: the route reaches the pin
+// there, and metal run on past it would widen that metal beside its
+// neighbours.
 double clear_run(int layer, int net, const YRECT &run, bool along_x, int dir) {
   const double base = router_tech()->spacing[layer];
   // The spacing table may ask more of a wide shape than the layer's own.
   const double reach = std::max(base, spacing_table_lookup(layer, 1e30, 1e30));
-  YRECT area = along_x ? YRECT{run.x1, run.y1 - reach, run.x2, run.y2 + reach} : YRECT{run.x1 - reach, run.y1, run.x2 + reach, run.y2};
+  const double before = dir > 0 ? 0 : reach, after = dir > 0 ? reach : 0;
+  YRECT area = along_x ? YRECT{run.x1 - before, run.y1 - reach, run.x2 + after, run.y2 + reach}
+                       : YRECT{run.x1 - reach, run.y1 - before, run.x2 + reach, run.y2 + after};
   double end = along_x ? (dir > 0 ? run.x2 : run.x1) : (dir > 0 ? run.y2 : run.y1);
   const double start = along_x ? (dir > 0 ? run.x1 : run.x2) : (dir > 0 ? run.y1 : run.y2);
   YTILEPLANE *plane = rtilesG[layer];

@@ -404,21 +404,43 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
   };
   for (int l = 1; l <= t->nlayers; l++)
     delete_temp(l, *area, [](const YRECT &, TILEDATA *d) { return !(d->flags & TD_PIN); }, keep_cut);
-  // What the cut leaves of a via pad beside the area or beside the metal
-  // cut away is a sliver narrower than a wire at a pin's side: it goes with
-  // the rest, else it stays on beside the pin as metal too narrow for the
-  // layer.
+  // What the cut leaves beside the area or beside the metal cut away, where
+  // the net's other metal (pins not counted) is narrower across it than a
+  // wire, goes with the rest: a pad's piece at a pin's side, or the strip of
+  // a wire the plane held in strips whose other strips went.  Left on, it
+  // would be metal too narrow for the layer.  The width is measured across
+  // the tile where it meets the cut, else across its middle.
   auto take_slivers = [&](int layer, YRECT r) {
     if (layer < 1 || layer > t->nrouting) return;
     const double width = wire_width(net, layer) - t->eps;
-    auto beside_pin = [&](YRECT s) {
-      s = {s.x1 - t->eps, s.y1 - t->eps, s.x2 + t->eps, s.y2 + t->eps};
-      for (YTILE *p = Ytile_enumerate(tmp_tilesG[layer], &s, nullptr); p; p = Ytile_enumerate(tmp_tilesG[layer], &s, p))
-        if (p->data && (data(p)->flags & TD_PIN)) return true;
-      return false;
+    YTILEPLANE *plane = tmp_tilesG[layer];
+    auto across = [&](const YRECT &s) {
+      const bool flat = s.x2 - s.x1 >= s.y2 - s.y1;
+      auto mid = [](double a1, double a2, double b1, double b2) {
+        return std::max(a1, b1) < std::min(a2, b2) ? (std::max(a1, b1) + std::min(a2, b2)) / 2 : (a1 + a2) / 2;
+      };
+      const double at = flat ? mid(s.x1, s.x2, r.x1, r.x2) : mid(s.y1, s.y2, r.y1, r.y2);
+      double lo = flat ? s.y1 : s.x1, hi = flat ? s.y2 : s.x2;
+      YRECT line = flat ? YRECT{at - t->eps, lo - width, at + t->eps, hi + width}
+                        : YRECT{lo - width, at - t->eps, hi + width, at + t->eps};
+      std::vector<std::pair<double, double>> spans;
+      for (YTILE *p = Ytile_enumerate(plane, &line, nullptr); p; p = Ytile_enumerate(plane, &line, p)) {
+        if (!p->data || (data(p)->flags & TD_PIN)) continue;
+        YRECT q = rect_of(plane, p);
+        spans.emplace_back(flat ? q.y1 : q.x1, flat ? q.y2 : q.x2);
+      }
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (auto [a, b] : spans)
+          if (a <= hi + t->eps && b >= lo - t->eps && (a < lo || b > hi)) {
+            lo = std::min(lo, a), hi = std::max(hi, b);
+            grew = true;
+          }
+      }
+      return hi - lo;
     };
     auto sliver = [&](const YRECT &s, TILEDATA *d) {
-      return !(d->flags & TD_PIN) && std::min(s.x2 - s.x1, s.y2 - s.y1) < width && beside_pin(s);
+      return !(d->flags & TD_PIN) && std::min(s.x2 - s.x1, s.y2 - s.y1) < width && across(s) < width;
     };
     delete_temp(layer, {r.x1 - t->eps, r.y1 - t->eps, r.x2 + t->eps, r.y2 + t->eps}, sliver, keep_cut);
   };

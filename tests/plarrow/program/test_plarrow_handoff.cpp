@@ -387,6 +387,44 @@ TEST_F(PlarrowHandoff, ACrossingMovedOffAnotherKeepsTheOrderOfTheirRoutes) {
     EXPECT_THAT(box, HasSubstr(pin)) << box;
 }
 
+// Three abutting rows filled by their cells (FILL has no pins): net n
+// joins u1's A in row 1, u2's Z in row 2 and u3's A in row 3 (packed to
+// x 4, 4 and 5.5).  Its route comes up into row 2 at 4.6, against u2's
+// port A of net a (4.2..4.6), so that crossing moves off to 3.9; in row 2
+// the route turns to 4.9, where it goes on up into row 3.  The chain
+// carried on from the moved crossing starts again from the route: n
+// crosses into row 3 at 4.9, not at 3.9, a whole unit off its route there
+// (the boxes' pins are relative to their centres, x 4).
+TEST_F(PlarrowHandoff, AChainCarriedThroughABoxWhereItsRouteTurnsCrossesOnTheRoute) {
+  std::string models = file("chip.lib");
+  models.insert(models.rfind("ENDLIBRARY"),
+                "MODEL FILL TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1.5 4) (1.5 0)\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", models);
+  std::string ckt = "CIRCUIT chip\nINSTANCE u1 INV ( n A ) ( a Z )\nINSTANCE u2 INV ( n Z ) ( a A )\nINSTANCE u3 INV ( n A )\n";
+  std::string pl1 = "u1 INV v0 0 0 2 4 0 1\nu2 INV v0 3 4 5 8 0 2\nu3 INV v0 6 8 8 12 0 3\n";
+  // The fillers: row 1 after u1, row 2 around u2, row 3 before u3.
+  const double fills[3][4] = {{2, 3.5, 5, 6.5}, {0, 1.5, 5, 6.5}, {0, 1.5, 3, 4.5}};
+  for (int row = 0; row < 3; row++)
+    for (int k = 0; k < 4; k++) {
+      const std::string name = "f" + std::to_string(row + 1) + std::to_string(k);
+      char line[128];
+      std::snprintf(line, sizeof line, "%s FILL v0 %g %d %g %d 0 %d\n", name.c_str(), fills[row][k], 4 * row,
+                    fills[row][k] + 1.5, 4 * row + 4, row + 1);
+      ckt += "INSTANCE " + name + " FILL\n";
+      pl1 += line;
+    }
+  auto r = cut(ckt + "ENDCIRCUIT\n", "ROWS 3\nROW 0 0 20 4\nROW 0 4 20 8\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n", pl1);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(file("groute/cut/zorvex.ckt"), HasSubstr(" (n:4 bottom:1) (a:4 bottom:2) (n:4 top:1) ")) << r.out;
+  const std::string lib = file("groute/cut/zorvex.lib");
+  const std::string s4 = lib.substr(lib.find("MODEL SBOX:R4")), s6 = lib.substr(lib.find("MODEL SBOX:R6"));
+  const std::string box4 = s4.substr(0, s4.find("ENDMODEL")), box6 = s6.substr(0, s6.find("ENDMODEL"));
+  for (const char *pin : {"     PORT bottom:1 \n      BOUNDARY (-0.20000 -1.99998) (0 -1.79998) LAYER M2\n",
+                          "     PORT top:1 \n      BOUNDARY (0.80000 1.79998) (1 1.99998) LAYER M2\n"})
+    EXPECT_THAT(box4, HasSubstr(pin)) << box4;
+  EXPECT_THAT(box6, HasSubstr("     PORT bottom:1 \n      BOUNDARY (0.80000 -1.99998) (1 -1.79998) LAYER M2\n")) << box6;
+}
+
 // A virtual region's cell covers its virtual area and stands at the area's
 // centre, so that the row pins given relative to that centre land on their
 // ports.  The lower row is 6 high: the area is channel 3 (y 6..8) with the
@@ -413,9 +451,12 @@ TEST_F(PlarrowHandoff, AVirtualRegionsCellCoversItsAreaAndItsRowPinsLandOnTheirP
 // Crossings keep M2's spacing from the prerouted metal of other nets: a
 // supply stripe over the channel where net a crosses it (x 2.4) and a
 // via's M2 pad where b crosses the upper row's edge (x 1.6, y 8) move a's
-// crossings to 2.9 and b's upper one to 0.9 (V3's pins are relative to its
-// centre, 1.625 6); b's lower one stays.  The second iteration starts
-// again from the saved placement, with the prerouting's pin list made anew.
+// crossings to 3.0 and b's upper one to 0.9 (V3's pins are relative to its
+// centre, 1.625 6); b's lower one stays.  a's route comes up to the
+// channel at x 2.8: 2.9, the nearest coordinate clear of the stripe, would
+// leave its wire a neck there, 3.0 is a wire's width off it.  The second
+// iteration starts again from the saved placement, with the prerouting's
+// pin list made anew.
 TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
   add_parameters("TOLK*iterations : 2\n");
   auto r = two_rows_cut("INV", "INV", "0 0 20 4",
@@ -424,13 +465,16 @@ TEST_F(PlarrowHandoff, CrossingsKeepClearOfThePrerouting) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string lib = file("groute/cut/zorvex.lib");
   const std::string cell = lib.substr(lib.find("MODEL VREGION:R3"));
-  for (const char *pin : {"PORT bottom:1 \n      BOUNDARY (1.17500 -2.00001) (1.37500 -1.80001) LAYER M2\n",
-                          "PORT top:1 \n      BOUNDARY (1.17500 1.80001) (1.37500 2.00001) LAYER M2\n",
+  for (const char *pin : {"PORT bottom:1 \n      BOUNDARY (1.27500 -2.00001) (1.47500 -1.80001) LAYER M2\n",
+                          "PORT top:1 \n      BOUNDARY (1.27500 1.80001) (1.47500 2.00001) LAYER M2\n",
                           "PORT bottom:2 \n      BOUNDARY (-0.12500 -2.00001) (0.07500 -1.80001) LAYER M2\n",
                           "PORT top:2 \n      BOUNDARY (-0.82500 1.80001) (-0.62500 2.00001) LAYER M2\n"})
     EXPECT_THAT(cell, HasSubstr(pin)) << lib;
   EXPECT_THAT(file("groute/cut/zorvex.ckt"),
               HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n  (a:3 bottom:1) (b:3 bottom:2) (a:3 top:1) (b:3 top:2)\n"));
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "chip"});
+  EXPECT_THAT(c.out, HasSubstr(" necks 0 ")) << c.out;
 }
 
 // A wide shape asks the spacing of its width's range of a crossing beside

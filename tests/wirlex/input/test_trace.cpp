@@ -248,6 +248,25 @@ TEST_F(AreaCut, AViaTakenWithItsPadTakesTheViaSharingThatPad) {
   EXPECT_FALSE(holds(left, 1, x - U(1), y));
 }
 
+// A wire from a via with a half-wide stub beyond its end, which the plane
+// holds as two strips: cutting the stub takes the upper strip whole, and
+// the lower strip left on would be half a wire wide.  It goes too; the via
+// and the wire above it stay.
+TEST_F(AreaCut, TheHalfOfAWireItsOtherStripLeftGoesWithIt) {
+  const RouterVia *via = router_tech()->up_vias[1][1];
+  const double w = router_tech()->width[1], x = U(20), y = U(10);
+  create_via(PLANE_REAL, 1, 2, x, y, 5);
+  YTILE *start = make(2, {x + via->upper_rect.x1, y, x + via->upper_rect.x2, y + U(2)}, 5, TD_METAL);
+  const double e = x + via->lower_rect.x2;  // the wire starts at the via's pad
+  make(1, {e, y - w / 2, x + U(3), y + w / 2}, 5, TD_METAL);
+  make(1, {x + U(3), y, x + U(4), y + w / 2}, 5, TD_METAL);
+  auto left = cut({x + U(3.5), y, x + U(3.6), y + w / 2}, start);
+  EXPECT_TRUE(holds(left, 1, x + U(3.5), y + w / 4));
+  EXPECT_TRUE(holds(left, 1, x + U(2), y - w / 4));
+  EXPECT_FALSE(holds(left, cut12(), x, y));
+  EXPECT_FALSE(holds(left, 2, x, y + U(1)));
+}
+
 // A via of the cut's second type, its wide metal 1 pad split by a wire of
 // the net across it: the via taken with the metal 2 wire over it goes with
 // the whole of its own pad, not the first type's narrower one (that kept a

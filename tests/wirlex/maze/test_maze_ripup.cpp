@@ -433,6 +433,49 @@ TEST_F(MazeRipup, MalformedViaPiecesAreReported) {
   free_path(s);
 }
 
+// b's two wires on one line, a spacing apart and joined by a loop below,
+// share one contour strip.  The rip-up of a stub on the right wire within
+// an area clears that strip only around the stub: the left wire, too far
+// from it to be repainted, keeps its contour, and no search crosses its
+// metal.
+TEST_F(MazeRipup, AnAreaRipupLeavesTheContourOfTheNetsFarWires) {
+  RouterTech *t = router_tech();
+  const double w = t->width[1], s = t->spacing[1], y = U(125), mid = y + w / 2, gap = U(125);
+  pin(b(), kHigh - 0.4, 125);  // the first pin: the rip-up traces from it
+  pin(b(), kLow, 125);
+  const YRECT wires[] = {{gap, y, U(kHigh - 0.4), y + w},                 // right
+                         {U(kLow + 0.4), y, gap - s, y + w},              // left
+                         {gap - s - w, y - U(2), gap - s, y},             // down from the left one
+                         {gap - s - w, y - U(2) - w, gap + w, y - U(2)},  // under the gap
+                         {gap, y - U(2), gap + w, y},                     // up to the right one
+                         {U(132), y + w, U(132) + w, y + U(3)}};          // a stub on the right one
+  for (YRECT r : wires) tile_create(PLANE_REAL, 1, &r, b(), TD_METAL);
+  YRECT all = window();
+  convert_single_contour(&all, 1, 0);
+  YTILE *strip = Ytile_find(ctilesG[1], U(115), mid);
+  ASSERT_TRUE(strip && strip->data && static_cast<TILEDATA *>(strip->data)->net == b()) << picture();
+  YRECT r;
+  Ytile_rect_orient(ctilesG[1], strip, &r);
+  ASSERT_GT(r.x2, U(kHigh - 1)) << picture();
+  const RouteNeighbours saved = route_neighboursG;
+  route_neighbours_program();
+  YRECT area{U(131.5), y + U(2), U(133), y + U(3.5)};
+  routing_netG = a();
+  const int ripped = ripup_net(b(), a(), 0, 2, 0x18, &area);
+  routing_netG = 0;
+  route_neighboursG = saved;
+  ASSERT_EQ(ripped, 0);
+  auto net_at = [](YTILEPLANE *p, double x, double at_y) {
+    YTILE *at = Ytile_find(p, x, at_y);
+    return at && at->data ? static_cast<TILEDATA *>(at->data)->net : 0;
+  };
+  EXPECT_EQ(net_at(rtilesG[1], U(132) + w / 2, y + U(2.5)), 0) << picture();
+  for (double x : {115.0, 128.0, 137.0}) {
+    EXPECT_EQ(net_at(rtilesG[1], U(x), mid), b()) << x << picture();
+    EXPECT_EQ(net_at(ctilesG[1], U(x), mid), b()) << x << picture();
+  }
+}
+
 }  // namespace
 
 }  // namespace test_maze_ripup

@@ -776,35 +776,46 @@ TEST_F(Via, AViaFarOutInFreeSpaceIsPlacedAsThePlaneWalkPlacesIt) {
   EXPECT_GT(walked_b[0].y1, limit / 4) << "tried far out";
 }
 
-// Kept from search to search, the tiles filed in cells follow the real
-// plane: a metal painted after the first search blocks the second as a
-// walk of the plane finds it, and placements before and after equal the
-// walks'.
-TEST_F(Via, KeptWalksSeeTheRealPlaneChangeBetweenSearches) {
-  EXPAND *p = three_targets();
-  put(2, N(1400, -5000, 1600, 5000), 2, TD_METAL);
-  auto placed = [&] { return boxes_up(p); };
-  const std::vector<YRECT> walked_before = placed();
-  YHASH *saved_visited = mz_searchG.visited;
-  mz_searchG.visited = Yhash_init_pointer(16);  // as within a search, whose walks are filed in cells
-  via_walks_keep(1);
-  via_walks_reset();
-  const std::vector<YRECT> kept_before = placed();
-  via_walks_reset();  // the search ends; the next begins
-  const long cells = via_walks_cells();
-  put(2, N(400, -5000, 600, 5000), 2, TD_METAL);
-  via_walks_reset();
-  const std::vector<YRECT> kept_after = placed();
-  via_walks_keep(0);
-  const long forgotten = via_walks_cells();
-  Yhash_free(mz_searchG.visited, nullptr, nullptr);
-  mz_searchG.visited = saved_visited;
-  const std::vector<YRECT> walked_after = placed();
-  EXPECT_GT(cells, 0) << "the cells outlive the search";
-  EXPECT_EQ(forgotten, 0);
-  EXPECT_TRUE(same(kept_before, walked_before));
-  EXPECT_TRUE(same(kept_after, walked_after));
-  EXPECT_FALSE(same(walked_after, walked_before)) << "the metal painted between the searches blocks";
+// The tiles filed in cells outlive the search, kept or not, and follow the
+// real plane: a metal painted after the first search blocks the second as
+// a walk of the plane finds it, one painted far off changes nothing, and
+// placements before and after equal the walks'.  Turning keeping off
+// forgets them.
+TEST_F(Via, FiledWalksSeeTheRealPlaneChangeBetweenSearches) {
+  for (int keep : {1, 0}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    EXPAND *p = three_targets();
+    put(2, N(1400, -5000, 1600, 5000), 2, TD_METAL);
+    auto placed = [&] { return boxes_up(p); };
+    const std::vector<YRECT> walked_before = placed();
+    YHASH *saved_visited = mz_searchG.visited;
+    mz_searchG.visited = Yhash_init_pointer(16);  // as within a search, whose walks are filed in cells
+    via_walks_keep(keep);
+    via_walks_reset();
+    const std::vector<YRECT> kept_before = placed();
+    via_walks_reset();  // the search ends; the next begins
+    const long cells = via_walks_cells();
+    put(2, N(60000, 60000, 60200, 70000), 2, TD_METAL);
+    via_walks_reset();
+    const std::vector<YRECT> kept_far = placed();
+    via_walks_reset();
+    put(2, N(400, -5000, 600, 5000), 2, TD_METAL);
+    via_walks_reset();
+    const std::vector<YRECT> kept_after = placed();
+    via_walks_keep(0);
+    const long forgotten = via_walks_cells();
+    Yhash_free(mz_searchG.visited, nullptr, nullptr);
+    mz_searchG.visited = saved_visited;
+    const std::vector<YRECT> walked_after = placed();
+    EXPECT_GT(cells, 0) << "the cells outlive the search";
+    EXPECT_EQ(forgotten, 0);
+    EXPECT_TRUE(same(kept_before, walked_before));
+    EXPECT_TRUE(same(kept_far, walked_before));
+    EXPECT_TRUE(same(kept_after, walked_after));
+    EXPECT_FALSE(same(walked_after, walked_before)) << "the metal painted between the searches blocks";
+    for (int l = 1; l <= t_->nlayers; l++)
+      if (YTILEPLANE *plane = tile_plane(PLANE_REAL, l)) Ytile_empty(plane);
+  }
 }
 
 // Kept from search to search, the free via centres of a placement follow

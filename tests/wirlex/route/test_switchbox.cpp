@@ -95,7 +95,10 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
 // to the shape's far side (0.9), not on to 0.8.  Under a width table that
 // asks 0.4 of metal 0.25 wide, moved to y 3.4 on the left side, it keeps
 // 0.4 from another net's wide shape in its way (x 0.6..0.9, y 3.2..3.6):
-// it ends at 0.2, not at 0.4.
+// it ends at 0.2, not at 0.4.  Moved to y 1.9 on the left side, it keeps
+// 0.2 from another net's shape just beyond its end and below its line
+// (x 0.75..0.95, y 1.5..1.8, corner to corner with a run to 0.7): it ends
+// at 0.55.
 TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   AsSwitchbox boxed;
   YINST *u1 = boxed.u1;
@@ -110,7 +113,7 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
     double y, reach;  // the pin's middle; how far its metal reaches into the box
     double right;     // the box's right side
     bool on_left = true;
-  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}, {2.15, 0.9, 1.5, false}, {3.4, 0.2, 2}};
+  } cases[] = {{2.6, 0.7, 2}, {1.2, 0.1, 2}, {2.6, 0.5, 0.5}, {2.15, 0.9, 1.5, false}, {3.4, 0.2, 2}, {1.9, 0.55, 2}};
   double high[] = {0, U(0.249), YTILE_MAX}, low[] = {0, 0, U(0.25)};
   double narrow[] = {0, U(0.2)}, wide_row[] = {0, U(0.4)}, *rows[] = {nullptr, narrow, wide_row};
   LayerSpacing table{1, 2, 1, U(0.2), U(0.2), high, low, nullptr, rows};
@@ -120,6 +123,8 @@ TEST_F(Switchbox, ASidePinsRunIntoTheBoxKeepsClearOfAnotherNetsShape) {
   tech->spacing_rec[1] = &table;
   YRECT wide = {U(0.6), U(3.2), U(0.9), U(3.6)};
   tile_create(PLANE_REAL, 1, &wide, b, TD_PIN);
+  YRECT beyond_end = {U(0.75), U(1.5), U(0.95), U(1.8)};
+  tile_create(PLANE_REAL, 1, &beyond_end, b, TD_PIN);
   // The own net's shape, kept as a design shape when no box was drawn yet
   // (as the first test keeps it).
   int a1 = 0;
