@@ -66,10 +66,10 @@ TEST_F(VerifyProgram, RoutedDesignIsCleanAndSeededFaultsAreFound) {
 
 // The routed design's same-net gaps (a via pad beside a pin) are found,
 // filled by the whole-design form and by the layer form for one net, and
-// the fill makes no new violation.  (Nets of four pins: on the designs of
+// the fill makes no new violation.  (Nets of five pins: on the designs of
 // fewer pins the negotiating router's routes leave no gap.)
 TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
-  generate({"--pins", "4"});
+  generate({"--pins", "5"});
   std::string out = script("icmaze_prerouter\nicoutput -nonotch d.rte\n");
   const char *check = "icreport_errors intraspace on\nputs \"== [icverify -routes]\"\nputs [icverify]\n";
   std::string before = script(std::string("icrestore d.rte\n") + check);
