@@ -1181,7 +1181,6 @@ int place_regions(EXPAND *node, std::vector<YRECT> &regions, int net, int z, Rou
                   YDECK *deck, int crossing_class, YTILE *target, YRECT *overlap, int mode) {
   RouterTech *t = T();
   int y = node->layer;
-  bool errors = design_error_search();
   SpacingRule *cut_rules = list_of(t->samenet_rules, via->cut), *z_rules = list_of(t->samenet_rules, z);
   YRECT target_rect;
   if (target) Ytile_rect_orient(tile_plane(PLANE_CONTOUR, z), target, &target_rect);
@@ -1198,7 +1197,7 @@ int place_regions(EXPAND *node, std::vector<YRECT> &regions, int net, int z, Rou
     // other nets' metal.
     stack_vias_okG = 0;
     const int stack = 0;
-    if (!errors && (cut_rules || z_rules)) {
+    if (cut_rules || z_rules) {
       YRECT *s = z_rules && target ? &target_rect : nullptr;
       if (!samenet_expansion_check(net, node, via->cut, &r, offsets, z, s, via, stack)) continue;
       for (SpacingRule *c = list_of(t->interlayer_rules, via->cut); c; c = c->next)
@@ -1319,7 +1318,13 @@ int samenet_check_rules(ViaRegion *carve_into, RouterVia *via, EXPAND *ancestor,
   const YRECT &r = *region;
   YRECT base = add ? added(*shape, *add) : *shape;
   auto routing = [t](int l) { return l >= 1 && l <= t->nlayers && (t->layer_type[l] & YLAYER_ROUTING); };
+  // The design-error search overlooks the same-net rules but those that keep
+  // a via off the one below for the metal's minimum area: the path it finds
+  // is committed with the net's own vias where it put them, and no later
+  // pass gives a pad the area it lacks.
+  const bool errors = design_error_search();
   for (SpacingRule *rule = rules; rule; rule = rule->next) {
+    if (errors && !rule->top_of_stack_only) continue;
     if (filter && rule->layer != filter && rule->other != filter) continue;
     if (routing(rule->layer) && routing(rule->other)) continue;
     if (rule->top_of_stack_only) {

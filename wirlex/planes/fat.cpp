@@ -89,26 +89,6 @@ int fat_metal_cmp(void *a, void *b) {
   return metal(a) == metal(b);
 }
 
-void fat_pin_lua() {
-  if (fatG) free_fat_data(1, 1);
-  RouterTech *t = router_tech();
-  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-  for (int l = 1; l <= t->nrouting; l++) {
-    YTILEPLANE *plane = rtilesG[l];
-    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
-      auto *d = static_cast<TILEDATA *>(tile->data);
-      if (!d || !(d->flags & TD_PIN)) continue;
-      YTILE_LUASTATE state = {nullptr};
-      YRECT area, *r = nullptr;
-      while ((r = Ytile_LUA_enum(tile, &area, r, &state, nullptr, fat_pin_cmp))) {
-        YRECT a = oriented(plane, *r);
-        if (wider_than_ordinary(&a, l, d->net)) fat_add(true, a, tiledata(d->flags, l, d->net));
-      }
-    }
-  }
-  vmodeG &= ~VMODE_PIN_FAT_STALE;
-}
-
 FatEntry *fatwire_tile_add(YRECT *rect, TILEDATA *data) { return fat_add(false, *rect, data); }
 
 namespace {
@@ -190,6 +170,93 @@ void tile_neighbours(YTILE *c, Visit visit) {
   for (n = c->bl; n->y < c->rt->y; n = n->rt)
     if (Ytile_in_plane(n)) visit(n);
 }
+
+// The largest uniform areas of the pin tiles that abut `start` and one
+// another, in stored coordinates.  The plane cuts abutting pins into tiles
+// as it likes, so such an area need not hold any one tile whole (the rails
+// of two abutting rows, offset along the row, make one wider shape where
+// both lie): the areas are found over the cells of the tiles' edges.
+std::vector<YRECT> pin_group_areas(YTILE *start, std::unordered_set<YTILE *> &seen) {
+  std::vector<YTILE *> group{start};
+  seen.insert(start);
+  for (size_t i = 0; i < group.size(); i++)
+    tile_neighbours(group[i], [&](YTILE *n) {
+      if (n->data && fat_pin_cmp(start->data, n->data) == 1 && seen.insert(n).second) group.push_back(n);
+    });
+  std::vector<double> xs, ys;
+  for (YTILE *t : group) {
+    xs.insert(xs.end(), {t->x, t->tr->x});
+    ys.insert(ys.end(), {t->y, t->rt->y});
+  }
+  for (auto *v : {&xs, &ys}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  const size_t nx = xs.size() - 1, ny = ys.size() - 1;
+  std::vector<char> in(nx * ny, 0);  // cell (i, j) lies in a tile of the group
+  auto at = [](const std::vector<double> &v, double c) {
+    return size_t(std::lower_bound(v.begin(), v.end(), c) - v.begin());
+  };
+  for (YTILE *t : group)
+    for (size_t j = at(ys, t->y); j < at(ys, t->rt->y); j++)
+      for (size_t i = at(xs, t->x); i < at(xs, t->tr->x); i++) in[j * nx + i] = 1;
+  auto row_in = [&](size_t j, size_t i1, size_t i2) {
+    for (size_t i = i1; i < i2; i++)
+      if (!in[j * nx + i]) return false;
+    return true;
+  };
+  // Every band of rows, and in it every run of columns filled from the
+  // band's bottom to its top that the rows beside the band do not fill.
+  std::vector<YRECT> areas;
+  std::vector<char> column(nx);
+  for (size_t j1 = 0; j1 < ny; j1++) {
+    column.assign(nx, 1);
+    for (size_t j2 = j1 + 1; j2 <= ny; j2++) {
+      for (size_t i = 0; i < nx; i++) column[i] = column[i] && in[(j2 - 1) * nx + i];
+      for (size_t i1 = 0; i1 < nx;) {
+        if (!column[i1]) {
+          i1++;
+          continue;
+        }
+        size_t i2 = i1;
+        while (i2 < nx && column[i2]) i2++;
+        if (!(j1 > 0 && row_in(j1 - 1, i1, i2)) && !(j2 < ny && row_in(j2, i1, i2)))
+          areas.push_back({xs[i1], ys[j1], xs[i2], ys[j2]});
+        i1 = i2;
+      }
+    }
+  }
+  return areas;
+}
+
+}  // namespace
+
+void fat_pin_lua() {
+  if (fatG) free_fat_data(1, 1);
+  RouterTech *t = router_tech();
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *plane = rtilesG[l];
+    std::unordered_set<YTILE *> seen;
+    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || !(d->flags & TD_PIN) || seen.count(tile)) continue;
+      // Each area once for every pin datum of the tiles it meets.
+      for (const YRECT &stored : pin_group_areas(tile, seen)) {
+        YRECT a = oriented(plane, stored), q = a;
+        std::set<TILEDATA *> data;
+        for (YTILE *m = Ytile_enumerate(plane, &q, nullptr); m; m = Ytile_enumerate(plane, &q, m)) {
+          auto *md = static_cast<TILEDATA *>(m->data);
+          if (md && (md->flags & TD_PIN) && data.insert(md).second && wider_than_ordinary(&a, l, md->net))
+            fat_add(true, a, tiledata(md->flags, l, md->net));
+        }
+      }
+    }
+  }
+  vmodeG &= ~VMODE_PIN_FAT_STALE;
+}
+
+namespace {
 
 using AreaKey = std::tuple<double, double, double, double, TILEDATA *>;
 AreaKey key_of(const FatEntry &e) { return {e.rect.x1, e.rect.y1, e.rect.x2, e.rect.y2, e.data}; }

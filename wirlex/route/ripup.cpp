@@ -187,7 +187,9 @@ void calc_repaint(Ripup &r, YTILE *tile) {
       if (!(r.flags & 0x1000)) {
         double side[4] = {h1, h2, h1, h2};
         if (!(od->flags & (TD_OBS | TD_KEEPIN))) {
-          spacing_table_rect(&orect, layer, od->net >= 1 && od->net <= numnetsG ? r.net : 0, side, 0);
+          // Less eps, as the full bloat gives it: a pin at the rule
+          // distance from both neighbours keeps the centre line between.
+          spacing_table_rect(&orect, layer, od->net >= 1 && od->net <= numnetsG ? r.net : 0, side, 1);
           side[0] += hw, side[1] += hwv, side[2] += hw, side[3] += hwv;
         }
         if (od->net == r.net) {

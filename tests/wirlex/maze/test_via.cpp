@@ -664,6 +664,33 @@ TEST_F(Via, SameNetCheckWithoutAViaForTheAncestorFails) {
   EXPECT_EQ(count_of(out, "samenet_expansion_check"), 1) << out;
 }
 
+// The design-error search lets a path cross other nets' metal and overlooks
+// the same-net rules, but a via it places on the net's own via below keeps
+// the rule that the technology derives from M2's minimum area: the global
+// router commits such a path as it is, and a via23 standing on a via12
+// leaves only the two pads on M2.
+TEST_F(Via, TheDesignErrorSearchKeepsTheMinimumAreaRuleToTheViaBelow) {
+  EXPAND *below = node_at(1, nm(1000), nm(1000));
+  EXPAND *p = new_expand(Ytile_find(tile_plane(PLANE_CONTOUR, 2), nm(1000), nm(1000)), below, 2, DIR_VIA_UP);
+  made_.push_back(p);
+  p->via = via12_, p->via_box = N(1000, 1000, 1000, 1000), p->flags |= EXP_BY_VIA;
+  const YRECT overlap = N(0, 0, 2000, 2000);
+  auto placed = [&](int rmode, int umode) {
+    rmodeG |= rmode, umodeG |= umode;
+    YRECT b = overlap;
+    double offsets[4] = {0, 0, 0, 0};
+    YDECK *deck = Ydeck_init();
+    check_oversize_via(p, &b, 1, 3, via23_, offsets, deck, 0, Ytile_find(tile_plane(PLANE_CONTOUR, 3), nm(1000), nm(1000)),
+                       1);
+    rmodeG &= ~rmode, umodeG &= ~umode;
+    return boxes(deck);
+  };
+  const std::vector<YRECT> kept = placed(0, 0), relaxed = placed(RMODE_RELAXED_SEARCH, UMODE_ALLOW_ERRORS);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(same_rect(kept[0], overlap)) << "the rule keeps the via off the one below";
+  EXPECT_TRUE(same(relaxed, kept)) << (relaxed.empty() ? "none" : text(relaxed[0]));
+}
+
 TEST_F(Via, ClosestGoalPlacementWithoutGoalsSaysSo) {
   EXPAND *p = node_at(1, 0, 0);
   YTILE *u = Ytile_find(tile_plane(PLANE_CONTOUR, 2), 0, 0);

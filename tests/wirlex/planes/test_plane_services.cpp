@@ -678,6 +678,24 @@ TEST_F(PlaneServices, WideAreasThroughNarrowTiles) {
   }
 }
 
+// Two abutting pin rails offset along their length are one shape twice as
+// high where both lie, although neither tile lies whole in it.
+TEST_F(PlaneServices, AbuttingPinsOffsetAlongTheirLengthMakeOneWideArea) {
+  YRECT low = U(0, 0, 4, 0.6), high = U(1, 0.6, 6, 1.2);
+  tile_create(PLANE_REAL, 2, &low, 6, TD_PIN);
+  tile_create(PLANE_REAL, 2, &high, 6, TD_PIN);
+  fat_pin_lua();
+  ASSERT_TRUE(fatG && fatG->pins && fatG->pins[2]);
+  YRECT all = U(-10, -10, 10, 10);
+  std::vector<std::tuple<double, double, double, double>> got;
+  for (void *v = Yquadrect_enumerate(fatG->pins[2], &all, 1); v; v = Yquadrect_enumerate(fatG->pins[2], &all, 0)) {
+    const YRECT &r = static_cast<FatEntry *>(v)->rect;
+    got.emplace_back(r.x1, r.y1, r.x2, r.y2);
+  }
+  const YRECT both = U(1, 0, 4, 1.2);
+  EXPECT_EQ(got, (std::vector<std::tuple<double, double, double, double>>{{both.x1, both.y1, both.x2, both.y2}}));
+}
+
 TEST_F(PlaneServices, UniformityTests) {
   TILEDATA *metal = tiledata(TD_METAL, 1, 3), *pin = tiledata(TD_PIN, 1, 3), *obs = tiledata(TD_OBS, 1, 0);
   TILEDATA *ins = tiledata(TD_INSULATOR, 1, 7), *via = tiledata(TD_VIA, 1, 3);

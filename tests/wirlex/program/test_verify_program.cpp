@@ -64,30 +64,41 @@ TEST_F(VerifyProgram, RoutedDesignIsCleanAndSeededFaultsAreFound) {
   EXPECT_NE(out.find("Default file: d.rte\n"), std::string::npos) << out;
 }
 
-// The routed design's same-net gaps (a via pad beside a pin) are found,
-// filled by the whole-design form and by the layer form for one net on the
-// gap's layer, and the fill makes no new violation.  (Nets of three pins: on the two-pin
-// design the negotiating router's routes leave no gap.)
+// The routed design's same-net gaps (a via pad beside a pin) are found and
+// filled: by the whole-design form all of them, with no new violation; by
+// the layer form for one net those of that net on that layer, the others
+// left as they were.  (Nets of three pins: on the two-pin design the
+// negotiating router's routes leave no gap.)
 TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   generate({"--pins", "3"});
   std::string out = script("icmaze_prerouter\nicoutput -nonotch d.rte\n");
   const char *check = "icreport_errors intraspace on\nputs \"== [icverify -routes]\"\nputs [icverify]\n";
   std::string before = script(std::string("icrestore d.rte\n") + check);
-  const int notches = count_of(before, "ERROR[verify_samenet_interspace]");
+  const std::string kGap = "ERROR[verify_samenet_interspace]";
+  const int notches = count_of(before, kGap);
   ASSERT_GT(notches, 0) << out << before;
-  std::string first = before.substr(before.find("== ") + 3);
-  const std::string net = first.substr(0, first.find_first_of(" \n"));
-  // The layer form fills the layer of the first gap found.
-  const std::string gap = before.substr(before.find("ERROR[verify_samenet_interspace]"));
-  const size_t at = gap.find("layer:") + 6;
-  const std::string layer = gap.substr(at, gap.find_first_of(" \n", at) - at);
+  // The net (by index) and the layer of the first gap found.
+  const std::string first = before.substr(before.find(kGap), before.find('\n', before.find(kGap)) - before.find(kGap));
+  const size_t open = first.find(" (") + 2, on = first.find("layer:") + 6;
+  const std::string net = first.substr(open, first.find(')', open) - open);
+  const std::string layer = first.substr(on, first.find_first_of(" \n", on) - on);
+  auto gaps_of_net = [&](const std::string &s) {
+    int n = 0;
+    for (size_t at = s.find(kGap); at != std::string::npos; at = s.find(kGap, at + 1)) {
+      const std::string line = s.substr(at, s.find('\n', at) - at);
+      n += line.find(" (" + net + ") ") != std::string::npos && line.find("layer:" + layer) != std::string::npos;
+    }
+    return n;
+  };
   for (const std::string &fill : {std::string("icnotchfill all"), "icnotchfill layer " + layer + " -net " + net}) {
     SCOPED_TRACE(fill);
+    const bool all = fill == "icnotchfill all";
     std::string after = script("icrestore d.rte\n" + fill + "\n" + check + "icoutput -nonotch filled.rte\n");
-    EXPECT_EQ(count_of(after, "ERROR[verify_samenet_interspace]"), 0) << after;
+    EXPECT_EQ(gaps_of_net(after), 0) << after;
+    EXPECT_EQ(count_of(after, kGap), all ? 0 : notches - gaps_of_net(before)) << after;
     EXPECT_EQ(count_of(after, "ERROR[verify_spacing]"), count_of(before, "ERROR[verify_spacing]")) << after;
     EXPECT_EQ(count_of(after, "ERROR[verify_width]"), count_of(before, "ERROR[verify_width]")) << after;
-    EXPECT_NE(after.find("No design rule violations were detected."), std::string::npos) << after;
+    if (all) EXPECT_NE(after.find("No design rule violations were detected."), std::string::npos) << after;
     // The fill is in the written routing.
     EXPECT_NE(file("filled.rte"), file("d.rte"));
   }

@@ -209,6 +209,33 @@ TEST_F(Ripup, BruteForceRemovesEveryTileOfTheNet) {
   EXPECT_EQ(at(PLANE_REAL, 1, x, y), nullptr);
 }
 
+// The contour a rip-up repaints around another net's wire ends where the
+// full bloat ends it, eps short of the rule distance: a centre line exactly
+// at that distance stays free (a pin between two neighbours at the pitch
+// keeps its own).
+TEST_F(Ripup, ARepaintedNeighbourEndsWhereTheFullBloatEndsIt) {
+  double x, y;
+  const int b = route("u3", "Z", &x, &y);
+  const int other = b == 1 ? 2 : 1;
+  YRECT wire = {x - U(4.5), y + U(0.25), x - U(2), y + U(0.45)};
+  tile_create_back(2, PLANE_REAL, 1, &wire, other, TD_METAL, 0);
+  convert_to_contours(nullptr);
+  auto top_edge = [&] {
+    YTILEPLANE *p = tile_plane(PLANE_CONTOUR, 1);
+    YTILE *t = Ytile_find(p, x - U(3), wire.y2 + U(0.01));
+    EXPECT_NE(t, nullptr);
+    EXPECT_TRUE(t && t->data && static_cast<TILEDATA *>(t->data)->net == other);
+    YRECT r{};
+    if (t) Ytile_rect_orient(p, t, &r);
+    return r.y2;
+  };
+  const double bloated = top_edge();
+  EXPECT_EQ(ripup_net(b, b, 0, 0, 0x18, nullptr), 0);
+  EXPECT_DOUBLE_EQ(top_edge(), bloated);
+  tile_delete_area(PLANE_REAL, 1, &wire, other, TD_METAL, 0);
+  convert_to_contours(nullptr);
+}
+
 // A rip-up within an area keeps what of the net outside it still reaches a
 // pin, a wide area of the net's own beside the ripped tile too: the via
 // metal in it stays in the real plane (it went to the realroute plane only,
