@@ -6,7 +6,7 @@
 // then every other layer of the rules (up to nlayers).  Lengths are
 // database units held in doubles; vectors are 1-based.
 #pragma once
-
+#include <functional>
 #include <vector>
 #include "legalise.h"
 #include "pads.h"
@@ -119,7 +119,7 @@ void tile_clip_routing(YTILEPLANE *plane, const YRECT &rect, int mask, int net);
 // walk and cleared together; when they are most of the plane (and it keeps
 // no history) the plane is painted again from what stays.  Answers whether
 // anything changed.
-bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (*take)(const TILEDATA *));
+bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, const std::function<bool(const TILEDATA *)> &take);
 struct RouterVia;
 void create_via(int kind, int layer_a, int layer_b, double x, double y, int net);
 void _create_via(int kind, RouterVia *via, double x, double y, int net, int behind);

@@ -407,28 +407,20 @@ int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags
   return matched ? 1 : 0;
 }
 
+// The net's routing (every net's for net 0) and its tiles of the flags in
+// `mask`.
+static auto routing_of(int mask, int net) {
+  return [mask, net](const TILEDATA *d) { return (net == 0 || d->net == net) && ((d->flags & TD_ROUTING) || (d->flags & mask)); };
+}
+
 void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net) {
   play_batch();
   if (!plane) return;
-  delete_matching(
-      plane, rect,
-      [mask, net](TILEDATA *d) { return (net == 0 || d->net == net) && ((d->flags & TD_ROUTING) || (d->flags & mask)); },
-      kAtOnce, 0);
+  delete_matching(plane, rect, routing_of(mask, net), kAtOnce, 0);
 }
 
 void tile_clip_routing(YTILEPLANE *plane, const YRECT &rect, int mask, int net) {
-  play_batch();
-  if (!plane) return;
-  YRECT area = rect, r;
-  std::vector<YRECT> parts;
-  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
-    TILEDATA *d = data_of(t);
-    if (!d || !((net == 0 || d->net == net) && ((d->flags & TD_ROUTING) || (d->flags & mask)))) continue;
-    Ytile_rect_orient(plane, t, &r);
-    r = {std::max(r.x1, rect.x1), std::max(r.y1, rect.y1), std::min(r.x2, rect.x2), std::min(r.y2, rect.y2)};
-    if (r.x1 < r.x2 && r.y1 < r.y2) parts.push_back(r);
-  }
-  for (YRECT &part : parts) Ytile_add(plane, &part, nullptr);
+  tile_clear_area(plane, rect, true, routing_of(mask, net));
 }
 
 int epstile_create(int kind, int layer, YRECT *rect, int net, int flags) {
@@ -492,7 +484,7 @@ void outside_parts(const YRECT &r, const YRECT &a, std::vector<YRECT> &out) {
 
 }  // namespace
 
-bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (*take)(const TILEDATA *)) {
+bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, const std::function<bool(const TILEDATA *)> &take) {
   play_batch();
   if (!plane) return false;
   YRECT a = area;
