@@ -146,8 +146,11 @@ TEST_F(PassesProgram, ANetThatRipsOthersUpIsRoutedOnce) {
   EXPECT_THAT(out, Not(HasSubstr("Could not bloat")));
 }
 
+// Nets of twenty pins among a thousand obstacles take tens of milliseconds
+// each, far beyond the one-millisecond timer on any machine; on a small
+// design a fast machine routed some nets before their timer ran out.
 TEST_F(PassesProgram, RouteTimerEndsLongRoutesAndRefusesNonPositiveTimes) {
-  generate({"--nets", "12", "--pins", "4", "--obstacles", "10", "--width", "80", "--height", "80"});
+  generate({"--nets", "6", "--pins", "20", "--obstacles", "1000", "--width", "400", "--height", "400"});
   EXPECT_THAT(script("puts \"left <[probe_maze_router 0]>\"\n"), HasSubstr("left <0>\n"));
   std::string out = script(
       "puts \"refused <[catch {iccost time 0}]>\"\n"
