@@ -532,8 +532,10 @@ ClSegment *centerline_path(EXPAND *reached, int net);
 // are nets too close by the different-net rules and nets whose filled metal
 // narrows diagonally below the width; each keeps its old routing where
 // that fails, for at most three rounds.  Where nothing is found the planes
-// are left unfilled.  Answers the nets still found.
-std::vector<int> reroute_violations();
+// are left unfilled.  Answers the nets still found.  With only given, the
+// nets it marks are the only ones moved (a switchbox's own: the rest of
+// its planes stand for routing it does not own).
+std::vector<int> reroute_violations(const std::vector<char> *only = nullptr);
 // The routed metal of a net over the layers' wire widths (its pins' metal
 // included), and the cuts of its vias.
 double net_metal_length(int net, int *cuts);

@@ -221,12 +221,12 @@ bool one_group(int net) {
 
 }  // namespace
 
-std::vector<int> reroute_violations() {
+std::vector<int> reroute_violations(const std::vector<char> *only) {
   std::vector<int> left;
   if (!route_neighboursG.nets_to_reroute_once_filled) return left;
-  auto routable = [](int net) {
+  auto routable = [only](int net) {
     return net >= 1 && net <= numnetsG && rnet(net)->npins > 1 && routed_by_router(net) && !net_global(net) &&
-           !ripup_off(net);
+           !ripup_off(net) && (!only || (static_cast<size_t>(net) < only->size() && (*only)[static_cast<size_t>(net)]));
   };
   for (int round = 0;; round++) {
     // The fill stays in the planes only once something is found: the
@@ -306,6 +306,14 @@ void switchmaze_router() {
   if (rmodeG & RMODE_SWITCHBOX_PREROUTE) cleanup_prerouter();
   if (rmodeG & RMODE_BEAUTIFY_AFTER_PREROUTE) beautify(0, 0);
   if (max_RR_levelG >= 0) unconnected_levels(max_RR_levelG, true);
+  // The box's routing is written as it stands: its nets too close to other
+  // metal once the notches are filled move, as the maze pass's do.
+  if (YINST *box = switchbox_inst()) {
+    std::vector<char> own(static_cast<size_t>(numnetsG) + 1);
+    for (YGPIN *g = box->pins; g; g = g->next)
+      if (g->net >= 1 && g->net <= numnetsG) own[static_cast<size_t>(g->net)] = 1;
+    reroute_violations(&own);
+  }
 }
 
 int beautify(int depth, int options) {

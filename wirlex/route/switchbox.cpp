@@ -260,8 +260,10 @@ bool routed_in(const PinsByBase &pins, const Shape &s) {
 // nets the box does not route come back over the keep-ins, whole, where
 // they lie under the frame or outside the box within the spacing they ask
 // of its sides, so that the routing keeps that spacing from them (the box's
-// pins stay).  The nets the box routes keep the frame: their metal there
-// would lead a route onto the box's side, beside what lies beyond it.
+// pins stay).  The nets the box routes get their metal under the frame back
+// too, inside the box only and under their pieces: a feed port at the side,
+// or one of the row beyond reaching in across it, left keep-in would let
+// another net's route come closer to it than the spacing.
 void redraw_framed_shapes(YINST *inst) {
   const PinsByBase pins = pins_by_base(inst);
   double l, b, r, t;
@@ -269,16 +271,19 @@ void redraw_framed_shapes(YINST *inst) {
   const double band = keepin_band();
   for (int i : shapes_near(l - band, b - band, r + band, t + band)) {
     const Shape &s = designS[static_cast<size_t>(i)];
-    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer] || routed_in(pins, s)) continue;
+    if (s.layer > router_tech()->nrouting || s.flags == TD_KEEPIN || !rtilesG[s.layer]) continue;
     const double w = router_tech()->width[s.layer];
     if (s.rect.x1 >= l + w && s.rect.x2 <= r - w && s.rect.y1 >= b + w && s.rect.y2 <= t - w) continue;
+    const bool routed = routed_in(pins, s);
+    const int net = routed ? piece_for(pins, s) : s.net;
     YRECT shape = s.rect;
     double side[4];
     spacing_table_rect(&shape, s.layer, s.net, side, 0);
-    // A shape of no net (an unused pin) is the box's only inside it.
-    const double reach = s.net >= 1 ? std::min(band, *std::max_element(side, side + 4)) : 0;
+    // A shape of no net (an unused pin) is the box's only inside it, and so
+    // is the box's own nets' metal.
+    const double reach = s.net >= 1 && !routed ? std::min(band, *std::max_element(side, side + 4)) : 0;
     if (shape.x2 <= l - reach || shape.x1 >= r + reach || shape.y2 <= b - reach || shape.y1 >= t + reach) continue;
-    if (s.net < 1) shape = {std::max(shape.x1, l), std::max(shape.y1, b), std::min(shape.x2, r), std::min(shape.y2, t)};
+    if (s.net < 1 || routed) shape = {std::max(shape.x1, l), std::max(shape.y1, b), std::min(shape.x2, r), std::min(shape.y2, t)};
     YTILEPLANE *plane = rtilesG[s.layer];
     std::vector<YRECT> kept;
     for (YTILE *k = Ytile_enumerate(plane, &shape, nullptr); k; k = Ytile_enumerate(plane, &shape, k)) {
@@ -289,7 +294,7 @@ void redraw_framed_shapes(YINST *inst) {
       o = {std::max(o.x1, shape.x1), std::max(o.y1, shape.y1), std::min(o.x2, shape.x2), std::min(o.y2, shape.y2)};
       if (o.x1 < o.x2 && o.y1 < o.y2) kept.push_back(o);
     }
-    for (YRECT &o : kept) tile_create(PLANE_REAL, s.layer, &o, s.net, s.flags);
+    for (YRECT &o : kept) tile_create(PLANE_REAL, s.layer, &o, net, s.flags);
   }
 }
 

@@ -200,6 +200,38 @@ TEST_F(MazeRipup, ANetTheCheckAfterTheFillNamesRipsUpTheNetsInItsWay) {
   EXPECT_EQ(too_close(a(), b()), 0) << picture();
 }
 
+int otherG = 0;
+// Given the nets it may move (a switchbox's own), the check moves those
+// alone: it names a, routed below b, and b each round; a is routed again,
+// b stays as it was and is not counted among the nets still found.
+TEST_F(MazeRipup, TheCheckMovesOnlyTheNetsItIsGiven) {
+  pin(b(), kLow, 125);
+  pin(b(), kHigh - 0.4, 125);
+  ASSERT_EQ(route(b(), 0), 1) << said_;
+  pin(a(), 115, kLow + 2);
+  pin(a(), 135, kLow + 2);
+  ASSERT_EQ(route(a(), 0), 1) << said_;
+  const std::vector<YRECT> before = metal(b());
+  namedG = a(), otherG = b();
+  auto *saved = route_neighboursG.nets_to_reroute_once_filled;
+  route_neighboursG.nets_to_reroute_once_filled = [](int) {
+    return std::vector<std::pair<int, int>>{{0, namedG}, {0, otherG}};
+  };
+  std::vector<char> only(static_cast<size_t>(numnetsG) + 1);
+  only[static_cast<size_t>(a())] = 1;
+  std::vector<int> left;
+  said_ = ztest::captured([&] { left = reroute_violations(&only); });
+  route_neighboursG.nets_to_reroute_once_filled = saved;
+  EXPECT_EQ(left, std::vector<int>{a()}) << said_;
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  const std::vector<YRECT> after = metal(b());
+  ASSERT_EQ(after.size(), before.size()) << picture();
+  for (size_t i = 0; i < before.size(); i++)
+    EXPECT_TRUE(after[i].x1 == before[i].x1 && after[i].y1 == before[i].y1 && after[i].x2 == before[i].x2 &&
+                after[i].y2 == before[i].y2)
+        << picture();
+}
+
 // a's first connection runs just below b, where its second one crosses b:
 // the rip-up takes a's own wire beside the crossing with b's.  a's later
 // passes join that piece again; a is not routed anew from inside its own

@@ -46,10 +46,12 @@ class Switchbox : public ::testing::Test {
 // A box's pins are points; the metal of the cells' pins inside it stays
 // there, under the box's piece of the pin's net, for the other nets to keep
 // clear of, under the keep-in frame along its sides too (a keep-in asks no
-// spacing), and so does another net's metal outside the box within the
-// spacing it asks of the box's side; the box's own nets' metal outside it,
-// and metal farther out, stay keep-in.  (Runs before the next test: the box
-// keeps the design's shapes as the first switchbox found them.)
+// spacing), the box's own nets' metal there as well (a feed port at the
+// side, one reaching in across it), and so does another net's metal outside
+// the box within the spacing it asks of the box's side; the box's own nets'
+// metal outside it, and metal farther out, stay keep-in.  (Runs before the
+// next test: the box keeps the design's shapes as the first switchbox found
+// them.)
 TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
   AsSwitchbox boxed;
   YINST *u1 = boxed.u1;
@@ -71,6 +73,8 @@ TEST_F(Switchbox, ShapesOfTheNetsABoxRoutesStayInItUnderItsPieces) {
                {layer, d, d, {U(0.0), U(3.0), U(0.1), U(3.3)}},
                {layer, d, d, {U(-0.15), U(3.0), U(-0.05), U(3.3)}},
                {layer, b, 0, {U(-0.15), U(2.5), U(-0.05), U(2.8)}},
+               {layer, b, b, {U(1.9), U(2.0), U(2.0), U(2.3)}},
+               {layer, b, b, {U(1.9), U(3.4), U(2.02), U(3.6)}},
                {2, d, d, {U(-1.5), U(1.0), U(-0.3), U(2.2)}},
                {2, d, 0, {U(-1.5), U(-1.8), U(-0.3), U(-0.6)}}};
   for (Case &c : cases) tile_create(PLANE_REAL, c.layer, &c.shape, c.net, TD_PIN);
