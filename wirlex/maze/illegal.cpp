@@ -122,6 +122,15 @@ void illegal_union(ILLEGAL *target, ILLEGAL *source) {
   }
 }
 
+void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window) {
+  if (!source || !source->planes) return;
+  for (int l = 1; l <= routing_layers(); l++)
+    each_area(source->planes[l], [&](YRECT r) {
+      if (r.x1 < window.x2 && window.x1 < r.x2 && r.y1 < window.y2 && window.y1 < r.y2)
+        Ytile_add(illegal_plane(target, l), &r, kArea);
+    });
+}
+
 ILLEGAL *illegal_copy(ILLEGAL *source) {
   ILLEGAL *copy = illegal_init();
   if (source) copy->metal = source->metal;

@@ -117,6 +117,19 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
   return all;
 }
 
+// A victim that could not be routed again was walled in by what the path
+// laid over the area it was ripped up in: the net's next try keeps out of
+// that metal there.
+void keep_out_of_walls(ILLEGAL *illegal, ILLEGAL *laid, YRBTREE *ripups, YRBTREE *failures) {
+  for (void *f = Yrbtree_enumerate(failures, 1); f; f = Yrbtree_enumerate(failures, 0)) {
+    const int victim = static_cast<int>(reinterpret_cast<intptr_t>(f));
+    for (void *e = Yrbtree_enumerate(ripups, 1); e; e = Yrbtree_enumerate(ripups, 0)) {
+      auto *entry = static_cast<RIPUPAREA *>(e);
+      if (entry->data->net == victim) illegal_add_meeting(illegal, laid, entry->area);
+    }
+  }
+}
+
 }  // namespace
 
 int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
@@ -183,6 +196,11 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     const bool symmetric = mirrored != nullptr;
     if (!failed && symmetric && add_symmetrical_segments(mirrored, ctx->net)) failed = true;
     free_path(mirrored);
+    ILLEGAL *laid = nullptr;
+    if (!failed && ripups && Yrbtree_size(ripups) > 0) {
+      laid = illegal_init();
+      illegal_update(path, nullptr, laid, 1);
+    }
     if (failed) {
       free_path(path);
     } else if (add_centerline_segments(real_plane_kind(), path, ctx->net, commit)) {
@@ -201,9 +219,13 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
         bloat_net_bf(ctx->net);
         routing_netG = routing;
         if (ripped) *ripped = 1;
-        if (!reroute_ripped(ctx, ripup_level, ripups, failures)) routed = false, failed = true;
+        if (!reroute_ripped(ctx, ripup_level, ripups, failures)) {
+          routed = false, failed = true;
+          keep_out_of_walls(ctx->illegal, laid, ripups, failures);
+        }
       }
     }
+    illegal_discard(laid);
     if (crossing) {
       illegal_update(crossing, failures, ctx->illegal, illegal_whole_path(attempt, tries));
       free_path(crossing);

@@ -335,6 +335,36 @@ TEST_F(MazeRipup, TheAreasKeptFromACrossingSpareTheNetsOwnPins) {
   routing_netG = 0;
 }
 
+// b's left pin lies at the closed end of a corridor; a's pins lie just
+// past its mouth, nearer than b's wire and spacing fit.  a's route crosses
+// b there and, laid past the mouth, walls b's pin in: b cannot be routed
+// again and the try is undone.  Kept out of the crossings alone, a fails
+// all its tries; kept out of the metal that walled b in, it leaves the
+// mouth open.
+TEST_F(MazeRipup, ANetWalledInByARouteKeepsItsNextTryOutOfTheWall) {
+  const double mouth = 121;
+  for (YRECT wall : {YRECT{kLow, 123.6, mouth, 124.4}, YRECT{kLow, 125.6, mouth, 126.4}}) {
+    YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
+    tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
+  }
+  YRECT all = window();
+  convert_single_contour(&all, 1, 0);
+  pin(b(), kLow, 124.8);
+  pin(b(), kHigh - 0.4, 124.8);
+  ASSERT_EQ(route(b(), 0), 1) << said_;
+  const double x = mouth + router_tech()->spacing[1] / U(2);
+  pin(a(), x, kLow + 2);
+  pin(a(), x, kHigh - 2.4);
+  router_tech()->tries = 2;
+  int result = 0;
+  said_ = ztest::captured([&] { result = reroute_net(a(), 1, 0, nullptr, nullptr); });
+  EXPECT_EQ(result, 1) << said_ << picture();
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0) << picture();
+  EXPECT_EQ(rnet(b())->rerouted, 1);
+  EXPECT_EQ(too_close(a(), b()), 0) << picture();
+}
+
 // A piece of a's route lying over a contour tile of b, as the search
 // leaves it.
 ClSegment *piece_over(int net, double x, double y) {
