@@ -104,15 +104,44 @@ struct INDEXED_SEARCH {
   ~INDEXED_SEARCH() { side_indexG.clear(); }
 };
 
+// Whether the region becomes a switchbox the detail router frames: it
+// keeps a wire's width inside every side free on each layer.  A pad ring
+// strip is met at its pads, and a virtual region has no frame.
+bool framed(int region) {
+  const RREGION *r = regionsG[region];
+  YRECT area;
+  return !pad_ring_strip(r) && !((r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) && find_virtual_area(region, &area));
+}
+
+// Whether the box leaves room for a wire of the layer inside its frame,
+// between each two opposite sides; a box with no frame holds every layer.
+bool box_holds(int region, int layer) {
+  const RREGION *r = regionsG[region];
+  return !framed(region) || std::min(r->x2 - r->x1, r->y2 - r->y1) >= 3 * width_of(layer);
+}
+
+// Whether the box is too shallow along the layer for two nets to meet its
+// two sides at one column: the detail router keeps a wire's width inside
+// each side free, and the pins on the two sides then leave less than a
+// wire with its spacing on either hand between them.
+bool shallow(int region, int layer) {
+  const BOUNDS b = bounds(region, layer);
+  return framed(region) && b.high - b.low < 3 * width_of(layer) + 2 * spacing_of(layer);
+}
+
 // The placed crossings of other nets less than the separation s (the
-// layer's, whatever the nets) from pos on the side, in position order.
+// layer's, whatever the nets) from pos on the side, in position order; in
+// a shallow box those of the other side too, after them.
 template <class F>
 void other_crossings_near(int net, int pos, const std::vector<RDETAIL> &list, int region, int layer, int side, F f) {
-  const std::vector<PLACED> &placed = side_index(list, region, layer, side);
   const double s = separation(net, net, layer);
-  auto at = std::upper_bound(placed.begin(), placed.end(), pos - s, [](double v, const PLACED &p) { return v < p.pos; });
-  for (; at != placed.end() && at->pos < pos + s; ++at)
-    if (at->net != net) f(*at, s);
+  for (int on : {side, other_side(side)}) {
+    if (on != side && !shallow(region, layer)) break;
+    const std::vector<PLACED> &placed = side_index(list, region, layer, on);
+    auto at = std::upper_bound(placed.begin(), placed.end(), pos - s, [](double v, const PLACED &p) { return v < p.pos; });
+    for (; at != placed.end() && at->pos < pos + s; ++at)
+      if (at->net != net) f(*at, s);
+  }
 }
 
 // 0 when pos is a free crossing of the net on the side of the region: at
@@ -493,13 +522,23 @@ std::vector<int> side_layers(int layer) {
   return layers;
 }
 
+// The layers of side_layers that both boxes hold a wire of; all of them
+// where the boxes hold none.
+std::vector<int> held_side_layers(int layer, int region, int next) {
+  std::vector<int> layers;
+  for (int l : side_layers(layer))
+    if (box_holds(region, l) && box_holds(next, l)) layers.push_back(l);
+  return layers.empty() ? side_layers(layer) : layers;
+}
+
 // Where the net crosses from region into next on a side of the layer: on
 // the layer where the side has room, else on the nearest other layer of
 // its direction that has, else in the margins of a layer the global route
 // sends more nets through than the side has tracks; none where even that
-// finds no room: never on another net's crossing.
+// finds no room: never on another net's crossing.  A layer either box
+// holds no wire of has no room.
 std::optional<std::pair<int, int>> crossing_spot(int net, int pos, int region, int next, int layer, int side) {
-  const std::vector<int> layers = side_layers(layer);
+  const std::vector<int> layers = held_side_layers(layer, region, next);
   for (int l : layers)
     if (std::optional<int> v = cross_position(net, pos, region, next, l, side)) return std::pair{l, *v};
   for (int l : layers)
@@ -567,8 +606,9 @@ void set_aside(RCROSSING *c, RCROSSING *p) {
 
 // A side the global route sends more nets through on a layer than it has
 // tracks hands its last crossings in list order to the nearest other
-// layers of its direction with tracks to spare on both sides of the pair,
-// before any is placed: each layer's count then tells what it holds.
+// layers of its direction that both boxes hold, with tracks to spare on
+// both sides of the pair, before any is placed: each layer's count then
+// tells what it holds.
 void spread_full_sides() {
   for (int r = 1; r <= num_regsG; r++)
     for (int layer = 1; layer <= techG->num_routing; layer++)
@@ -582,7 +622,7 @@ void spread_full_sides() {
             RDETAIL *f;
             RCROSSING *p = c.side == side && !c.placed ? partner_of(c, layer, &f) : nullptr;
             if (!p) continue;
-            for (int l : side_layers(layer))
+            for (int l : held_side_layers(layer, r, c.region))
               if (l != layer && free_tracks(net, r, l, side) > 0 && free_tracks(net, c.region, l, p->side) > 0) {
                 cross_on_layer(net, r, c.region, l, side, c.middle, false);
                 set_aside(&c, p);
@@ -800,43 +840,89 @@ int region_above(int x, int y) {
   return found;
 }
 
+struct FEED {
+  int net;
+  YGPIN *pin;
+  int x, layer, lo, hi;  // its column and layer, its lowest and highest end
+};
+
+// The pieces of a feed, region by region from its lowest end up: (region,
+// from, to).  A channel between abutting rows holds no wire: the feed's
+// piece in it spans it whole, so that it meets the pieces on both sides at
+// whichever bound of the channel the feed's port lies.
+std::vector<std::tuple<int, int, int>> feed_span(const FEED &f) {
+  std::vector<std::tuple<int, int, int>> span;
+  for (int y = f.lo; y < f.hi;) {
+    const int region = region_above(f.x, y);
+    if (!region) break;
+    const RREGION *g = regionsG[region];
+    const bool gap = flat_region(region);
+    const int from = gap ? std::min(y, nearest(g->y1)) : y;
+    const int top = gap ? nearest(g->y2) : std::min(f.hi, nearest(g->y2));
+    if (top <= y) break;
+    span.emplace_back(region, from, top);
+    y = top;
+  }
+  return span;
+}
+
+std::map<const YGPIN *, int> feed_layersG;  // over-the-cell feeds moved off their layer
+
+// An over-the-cell feed is no cell's metal: on a layer one of the boxes it
+// runs through holds no wire of, it runs on the nearest other layer of its
+// direction that they all hold, where no other net's feed runs beside its
+// column in the same rows (else on the nearest held one).
+void choose_feed_layers(const std::vector<FEED> &feeds) {
+  feed_layersG.clear();
+  auto layer_of = [](const FEED &f) {
+    auto at = feed_layersG.find(f.pin);
+    return at == feed_layersG.end() ? f.layer : at->second;
+  };
+  for (const FEED &f : feeds) {
+    if (!otc_fixed_pin(f.pin)) continue;
+    std::vector<int> held;
+    const std::vector<std::tuple<int, int, int>> span = feed_span(f);
+    for (int l : side_layers(f.layer))
+      if (std::all_of(span.begin(), span.end(), [&](const auto &p) { return box_holds(std::get<0>(p), l); })) held.push_back(l);
+    if (held.empty() || held.front() == f.layer) continue;
+    auto beside = [&](int l) {
+      return std::any_of(feeds.begin(), feeds.end(), [&](const FEED &g) {
+        return g.net != f.net && layer_of(g) == l && std::abs(g.x - f.x) < separation(f.net, g.net, l) && g.lo <= f.hi &&
+               f.lo <= g.hi;
+      });
+    };
+    auto open = std::find_if(held.begin(), held.end(), [&](int l) { return !beside(l); });
+    feed_layersG[f.pin] = open == held.end() ? held.front() : *open;
+  }
+}
+
 void add_feed_pieces() {
   added_piecesG.clear();
   net_addedG.assign(static_cast<size_t>(numnetsG) + 1, {});
+  std::vector<FEED> feeds;  // net by net, in the order the net's segments meet them
   for (int net = 1; net <= numnetsG; net++) {
-    struct FEED {
-      YGPIN *pin;
-      int x, layer, lo, hi;  // its column and layer, its lowest and highest end
-    };
-    std::vector<FEED> feeds;  // in the order the net's segments meet them
+    const size_t first = feeds.size();
     for_each_pin_end(net, [&](YGPIN *pin, int port) {
       if (!pin->mpin || (pin->mpin->type & 0xf) != YPIN_FEED) return;
       int x, y;
       if (find_port_pos(pin, port, &x, &y) < 1) return;
-      auto it = std::find_if(feeds.begin(), feeds.end(), [&](const FEED &f) { return f.pin == pin; });
+      auto it = std::find_if(feeds.begin() + static_cast<long>(first), feeds.end(), [&](const FEED &f) { return f.pin == pin; });
       if (it == feeds.end())
-        feeds.push_back({pin, x, port_layer(pin->mpin, port), y, y});
+        feeds.push_back({net, pin, x, port_layer(pin->mpin, port), y, y});
       else
         it->lo = std::min(it->lo, y), it->hi = std::max(it->hi, y);
     }, true);
-    for (const FEED &f : feeds) {
-      if (f.lo == f.hi || f.layer < 1 || f.layer > techG->num_routing || horizontal(f.layer)) continue;
-      for (int y = f.lo; y < f.hi;) {
-        const int region = region_above(f.x, y);
-        if (!region) break;
-        // A channel between abutting rows holds no wire: the feed's piece
-        // in it spans it whole, so that it meets the pieces on both sides
-        // at whichever bound of the channel the feed's port lies.
-        const RREGION *g = regionsG[region];
-        const bool gap = flat_region(region);
-        const int from = gap ? std::min(y, nearest(g->y1)) : y;
-        const int top = gap ? nearest(g->y2) : std::min(f.hi, nearest(g->y2));
-        if (top <= y) break;
-        added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, from, f.x, top});
-        net_addedG[static_cast<size_t>(net)].push_back(&added_piecesG.back());
-        add_detail_piece(net, &added_piecesG.back());
-        y = top;
-      }
+  }
+  std::erase_if(feeds, [](const FEED &f) {
+    return f.lo == f.hi || f.layer < 1 || f.layer > techG->num_routing || horizontal(f.layer);
+  });
+  choose_feed_layers(feeds);
+  for (const FEED &f : feeds) {
+    const int layer = feed_layer(f.pin, f.layer);
+    for (auto [region, from, top] : feed_span(f)) {
+      added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(layer) << 24, f.x, from, f.x, top});
+      net_addedG[static_cast<size_t>(f.net)].push_back(&added_piecesG.back());
+      add_detail_piece(f.net, &added_piecesG.back());
     }
   }
 }
@@ -1213,6 +1299,11 @@ void add_corner_pieces() {
 
 }  // namespace
 
+int feed_layer(const YGPIN *pin, int layer) {
+  auto at = feed_layersG.find(pin);
+  return at == feed_layersG.end() ? layer : at->second;
+}
+
 int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
   double rx, ry;
   const int real = find_real_port_pos(pin, port, &rx, &ry);
@@ -1366,4 +1457,5 @@ void detail_route() {
     off_tracksG.clear();
   }
   output_switchboxes();
+  feed_layersG.clear();
 }

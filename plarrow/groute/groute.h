@@ -59,6 +59,9 @@ void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool 
 // of a box beside the gap spanning it, its own cell's row first; (x, y) the
 // shape's point.  0 when no box is found.
 int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y);
+// The layer the cut runs an over-the-cell feed's pin on: its port's layer
+// unless the boxes the feed runs through hold no wire of it.
+int feed_layer(const YGPIN *pin, int layer);
 // Every channel between rows on both sides flagged REGION_VIRTUAL, the
 // other channels cleared of it.
 void mark_virtual_regions();

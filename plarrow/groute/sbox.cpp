@@ -52,6 +52,7 @@ std::vector<std::vector<BOXPIN>> net_pins() {
       if (region >= 1 && region <= num_regsG && flat_region(region)) region = gap_pin_box(pin, port, region, &x, &y);
       int layer = pin->mpin ? port_layer(pin->mpin, port) : 0;
       if (layer < 1 || layer > techG->num_routing) layer = first_hlayer();
+      layer = feed_layer(pin, layer);
       count++;
       if (region >= 1 && region <= num_regsG) pins[region].push_back({x, y, layer, net, "P" + std::to_string(count)});
     }, true);

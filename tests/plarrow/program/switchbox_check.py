@@ -20,8 +20,10 @@ cut into several parts is split.
 
 Prints "boxes B side_pins S partners P unpaired U full_sides F crowded C
 lone L necks N split T overlaps O", then "pad_strips S off_pad D" (the
-boxes one wire deep and their crossings that miss their nets' pads), and one
-line per fault; exit status 1 when a fault
+boxes one wire deep and their crossings that miss their nets' pads), then
+"walled W facing F" (pins on a layer their box's frame leaves no room
+for, and two nets' crossings facing each other across a box too shallow
+for both), and one line per fault; exit status 1 when a fault
 was found.
 """
 import re
@@ -293,6 +295,39 @@ def main(folder, design):
                    and abs((e[4] if along else e[3]) - (cy if along else cx)) < width.get(layer, 0) + eps for e in ends):
             off_pad += 1
             faults.append("%s %s crossing of %s on %s at %.5f misses its pad" % (inst, side, net, layer, cy if along else cx))
+    # The detail router keeps a wire's width inside every side of a box free
+    # on each layer: a box that leaves no wire's width of the layer inside
+    # that frame walls in every pin on the layer.  Where the frame leaves
+    # less than a wire with its spacing on either hand between a box's two
+    # sides along the layer, two nets' crossings of the two sides at one
+    # column wall each other in.
+    walled = facing = 0
+    def frame_room(inst, layer):
+        x1, y1, x2, y2 = boxes[inst]
+        return min(x2 - x1, y2 - y1) - 2 * width.get(layer, 0)
+    for inst, name, side, layer, net, cx, cy in pins:
+        if inst not in strips and frame_room(inst, layer) < width.get(layer, 0) - eps:
+            walled += 1
+            faults.append("%s %s %s of %s walled in by the frame" % (inst, name, layer, net))
+    for inst, layer, net, x, y, _ in ends:
+        if inst not in strips and frame_room(inst, layer) < width.get(layer, 0) - eps:
+            walled += 1
+            faults.append("%s route end on %s of %s walled in by the frame" % (inst, layer, net))
+    for (inst, side, layer), group in by_side.items():
+        if side not in ("left", "bottom") or inst in strips:
+            continue
+        x1, y1, x2, y2 = boxes[inst]
+        along = side == "left"
+        w, s = width.get(layer, 0), spacing.get(layer, 0)
+        if (x2 - x1 if along else y2 - y1) >= 3 * w + 2 * s - eps:
+            continue
+        for a in group:
+            for b in by_side.get((inst, "right" if along else "top", layer), []):
+                ca, cb = (a[6], b[6]) if along else (a[5], b[5])
+                if a[4] != b[4] and abs(ca - cb) < w + s - eps and not (excused(a) or excused(b)):
+                    facing += 1
+                    faults.append("%s %s %s crossings %.5f (%s) and %.5f (%s) face each other"
+                                  % (inst, side, layer, ca, a[4], cb, b[4]))
     # The parts of each net's cut.
     up = {}
     def find(a):
@@ -322,6 +357,7 @@ def main(folder, design):
     print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d split %d overlaps %d"
           % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks, len(split), overlaps))
     print("pad_strips %d off_pad %d" % (len(strips), off_pad))
+    print("walled %d facing %d" % (walled, facing))
     for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
         print(f)
     return 1 if faults else 0

@@ -1035,7 +1035,10 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
 // the rows on either side, keep the rows between their pieces: every
 // net's pieces join into one.  The row ends beside the io boxes are
 // crossed by more nets than metal1 has tracks there: no two nets'
-// crossings lie on one another.
+// crossings lie on one another.  The feeds over the cells that the global
+// route puts on metal10, whose wire the rows' boxes have no room for inside
+// the detail router's frame, run on a lower layer there, and no two nets'
+// crossings face each other across a row on metal8.
 TEST_F(PlarrowTranslated, GcdsRoadCutJoinsEveryNetAndLeavesNoPieceWithOnePin) {
   gcd();
   // The road's feed has its top port at the row's top.
@@ -1052,6 +1055,7 @@ TEST_F(PlarrowTranslated, GcdsRoadCutJoinsEveryNetAndLeavesNoPieceWithOnePin) {
   EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
   EXPECT_THAT(c.out, HasSubstr(" crowded 0 lone 0 ")) << c.out;
   EXPECT_THAT(c.out, HasSubstr(" split 0 overlaps 0\n")) << c.out;
+  EXPECT_THAT(c.out, HasSubstr("\nwalled 0 facing 0\n")) << c.out;
 }
 
 // A block whose DEF pins sit on the die's edge, a core well inside it: the
