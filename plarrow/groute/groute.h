@@ -743,6 +743,12 @@ double feed_cost(const FEEDWEIGHTS &k, int region, int cross, const FEEDCAND &c,
 void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &c);
 void dump_feed_slice(double **m, int rows, int cols, double total);
 void used_feed_pin(const YINST *inst, const YMPIN *mpin, int along);
+// The rows' feed metal an assigned feed must keep clear of: the feed
+// cells' feed pins, held by a net or not, and every feed pin a net holds
+// (each assignment adds its own); feedthru_assign takes it at its start
+// and frees it at its end.
+void hold_feed_metal();
+void free_feed_metal();
 
 // Feed pins and feedthrough cells.
 YRBTREE *init_feed_tree();
@@ -813,6 +819,10 @@ int check_feed_port(YINST *inst, YMPIN *pin, YPORT *port);
 // Whether an obstacle meets the port's shapes (each as wide as a wire of
 // its layer); the first rectangle met and its layer when so.
 int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer);
+// The shapes of a feed pin's usable ports on its cell, each as wide as a
+// wire of its layer and grown by half its spacing: two feeds' shapes meet
+// when their metal would be closer than the spacing.
+std::vector<YRECT> feed_pin_shapes(YINST *inst, YMPIN *pin);
 void verify_fd_obstacles();
 // After the rows are legalised (and after cell swaps): a feed cell whose
 // feed pin of a net lies on prerouted metal (within its spacing) changes

@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "fhunlap.h"
 #include "groute.h"
+#include "model.h"
 #include "regions.h"
 #include "rules.h"
 #include "structure.h"
@@ -32,8 +33,22 @@ namespace {
 constexpr int RMODE_QUICK = 0x100;
 constexpr int RMODE_END_AROUND = 0x400000;
 constexpr int UMODE_EXIT_ON_FAIL = 0x1000;
+// The price of a feed whose port would meet another net's feed metal (or
+// a feed pin no net holds): far above any distance, so that it is taken
+// only when no other feed is left.
+constexpr double kShortingFeed = 1e9;
 
 std::unordered_set<std::string> used_pinsG;
+// The metal of the row cells' feed pins, each shape with its pin and the
+// net holding it (0 while none does): a feed pin on a cell's edge reaches
+// over it, onto the feed pin of the same column in an abutting row.
+struct HELDSHAPE {
+  YRECT r;
+  const YINST *inst;
+  const YMPIN *mpin;
+  int net;
+};
+std::vector<HELDSHAPE> feed_shapesG;
 int pos_crossingsG;
 
 // A feed pin's key in the used-pin set.  The one pin of a row's
@@ -163,6 +178,24 @@ std::vector<std::vector<int>> nets_by_region(int priority) {
   return out;
 }
 
+// The feed pin's shapes as metal of the net (0: of none yet).
+void held_feed_shapes(YINST *inst, YMPIN *mpin, int net) {
+  for (const YRECT &r : feed_pin_shapes(inst, mpin)) feed_shapesG.push_back({r, inst, mpin, net});
+}
+
+// The nets whose feed metal the candidate's shapes meet (0 for a feed pin
+// no net holds): all but the crossing's own net would be shorted by it.
+std::vector<int> feed_shape_nets(const FEEDCAND &c) {
+  std::vector<int> nets;
+  if (!c.inst || otc_instance(c.inst->row) == c.inst) return nets;
+  for (const YRECT &r : feed_pin_shapes(c.inst, c.mpin))
+    for (const HELDSHAPE &h : feed_shapesG)
+      if ((h.inst != c.inst || h.mpin != c.mpin) && r.x1 <= h.r.x2 && h.r.x1 <= r.x2 && r.y1 <= h.r.y2 &&
+          h.r.y1 <= r.y2)
+        nets.push_back(h.net);
+  return nets;
+}
+
 }  // namespace
 
 // The cell edge of the row nearest a position; the row's end when empty.
@@ -183,6 +216,23 @@ int find_closest_cell(const FEEDREGION &w, int pos) {
 }
 
 void used_feed_pin(const YINST *inst, const YMPIN *mpin, int along) { used_pinsG.insert(pin_key(inst, mpin, along)); }
+
+void hold_feed_metal() {
+  feed_shapesG.clear();
+  // The feed cells' own feed pins are metal whether a net holds them or
+  // not; an over-the-cell pin of a cell is not, until a net takes it.
+  for (int row = 1; row <= numRowsG; row++) {
+    if (!row_treesG || !row_treesG[row]) continue;
+    for (YINST *inst : FHunlap_row_cells(row_treesG[row]))
+      for (YMPIN *mp = inst->model ? inst->model->pins : nullptr; mp; mp = mp->next)
+        if ((mp->type & 0xf) == 8 && !otc_model_pin(mp)) held_feed_shapes(inst, mp, 0);
+  }
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
+      if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8 && !otc_fixed_pin(p)) held_feed_shapes(p->inst, p->mpin, net);
+}
+
+void free_feed_metal() { feed_shapesG.clear(); }
 
 int core_route(YGPIN *a, YGPIN *b, int io) {
   int accepted = 0, core = 0;
@@ -567,12 +617,24 @@ void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND
   for (const FEEDCAND &e : c) a.cols.push_back(e.pos);
   a.slices = s;
   a.routine = "assign_feeds", a.unit = "feed", a.line = 1;
+  std::vector<std::vector<int>> touching;
+  for (const FEEDCAND &e : c) touching.push_back(feed_shape_nets(e));
   int stack = 0, last_pos = INT32_MIN, last_group = -1;
   a.cost = [&](int i, int j, bool restart) {
     if (restart) stack = 0, last_pos = INT32_MIN, last_group = -1;
-    return feed_cost(k, w.region, x[i].pos, c[j], &stack, &last_pos, &last_group);
+    const double cost = feed_cost(k, w.region, x[i].pos, c[j], &stack, &last_pos, &last_group);
+    const int net = x[i].seg->node1->net;
+    for (int other : touching[j])
+      if (other != net) return cost + kShortingFeed;
+    return cost;
   };
-  a.take = [&](int i, int j) { assign_feed_to_crossing(&x[i], &c[j], w.region); };
+  a.take = [&](int i, int j) {
+    const int net = x[i].seg->node1->net;
+    YINST *inst = c[j].inst;
+    YMPIN *mpin = c[j].mpin;
+    assign_feed_to_crossing(&x[i], &c[j], w.region);
+    if (inst && otc_instance(inst->row) != inst) held_feed_shapes(inst, mpin, net);
+  };
   if (sliced_assignment(a) == static_cast<int>(x.size())) Ymessage_print(YMSG_PLAIN, nullptr, "\n");
 }
 
@@ -600,6 +662,7 @@ void feedthru_assign() {
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
       if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8) used_feed_pin(p->inst, p->mpin, otc_along(p));
+  hold_feed_metal();
   std::set<int, std::greater<int>> classes{0};
   for (int net = 1; net <= numnetsG; net++) classes.insert(netPriority(net));
   int overlaps = 0;
@@ -671,5 +734,6 @@ void feedthru_assign() {
   Ymessage_print2(YMSG_PLAIN, nullptr, "Number of explicit feedthrus added: %d\n", actual_feed_thru_cells_addedG);
   Ymessage_print2(YMSG_PLAIN, nullptr, "There were %d cross overlaps\n", overlaps);
   used_pinsG.clear();
+  free_feed_metal();
   free_feed_obstacles();
 }

@@ -321,6 +321,15 @@ int check_feed_port(YINST *inst, YMPIN *, YPORT *port) {
   return check_feed_obstacle(x, y, port->layer);
 }
 
+std::vector<YRECT> feed_pin_shapes(YINST *inst, YMPIN *pin) {
+  std::vector<YRECT> shapes;
+  for (YPORT *port = pin->ports; port; port = port->next)
+    if (port_usable(port))
+      for (const YRECT &r : feed_port_rects(inst, pin, port))
+        shapes.push_back(bloat(r, spacing(routing_index(port->layer)) / 2));
+  return shapes;
+}
+
 int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer) {
   const int index = routing_index(port->layer);
   for (const YRECT &r : feed_port_rects(inst, pin, port))

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@
 #include "driver.h"
 #include "groute.h"
 #include "region_fixture.h"
+#include "ynetlist.h"
+#include "yrbtree.h"
 
 namespace {
 
@@ -343,3 +346,91 @@ TEST(FeedCrossingsDeathTest, AnExplicitFeedWithoutAFeedModelEndsTheRun) {
 }
 
 }  // namespace
+
+// Abutting rows (y 10..20, 20..30): a feed cell A of row 2 at x 40 has its
+// feed pin's squares at y 20..24 and 26..30.  Net 2 crosses row 1 at x 40
+// and may take a feed at 40 or one at 50.  An over-the-cell pin's squares
+// are centred on its cell's edges: the one at 40 reaches over the edge
+// onto A's square; so does a feed cell's square a unit short of the edge,
+// within the spacing.  Either shorts A's metal unless A is net 2's own, so
+// the feed at 50 is taken; a feed pin no net holds is metal too.
+TEST(FeedAssignment, AFeedKeepsClearOfTheFeedMetalOfTheAbuttingRow) {
+  struct Model {
+    YMODEL model{};
+    YMPIN pin{};
+    YPORT ports[2]{};
+    double xs[2][2]{}, ys[2][2]{};
+    Model(const char *pin_name, int dy) {
+      for (int k = 0; k < 2; k++) {
+        ys[k][1] = k ? dy : -dy;
+        ports[k].x = xs[k], ports[k].y = ys[k];
+        ports[k].numpts = 1, ports[k].layer = 2;
+      }
+      ports[0].next = &ports[1];
+      pin.type = YPIN_FEED, pin.ports = &ports[0];
+      pin.name = const_cast<char *>(pin_name);
+      model.type = YMODEL_STANDARD, model.pins = &pin;
+      model.name = const_cast<char *>("M");
+    }
+  };
+  enum Holder { kFree, kNet1, kNet2 };
+  struct Case {
+    const char *what;
+    bool over_the_cell;  // the candidates' pins, else feed cells' pins short of the edge
+    Holder holder;
+    int taken;
+  };
+  for (const Case &t : {Case{"another net's feed", true, kNet1, 50}, Case{"a feed cell's free pin", true, kFree, 50},
+                        Case{"within the spacing", false, kNet1, 50}, Case{"the net's own feed", true, kNet2, 40}}) {
+    SCOPED_TRACE(t.what);
+    DensityFixture d(true);
+    init_steiner_model();
+    int layer_index[2] = {1, 2};
+    double half_width[2] = {3, 3}, spacing[2] = {4, 4};
+    techG->index_of_layer = layer_index - 1, techG->half_width = half_width - 1, techG->spacing = spacing - 1;
+    Model feed_cell("F", 3), otc("IC_OTC.F.1", 5), short_of_edge("F", 2);
+    Model &offered = t.over_the_cell ? otc : short_of_edge;
+    std::vector<std::unique_ptr<YINST>> cells;
+    auto cell = [&](Model &m, int x, int y, int row) {
+      cells.push_back(std::make_unique<YINST>());
+      YINST *c = cells.back().get();
+      *c = YINST{};
+      c->name = const_cast<char *>("C");
+      c->model = &m.model, c->x = x, c->y = y, c->row = row;
+      return c;
+    };
+    YINST *a = cell(feed_cell, 40, 25, 2);
+    std::vector<FEEDCAND> cands{{cell(offered, 40, 15, 1), &offered.model, &offered.pin, 0, 40},
+                                {cell(offered, 50, 15, 1), &offered.model, &offered.pin, 0, 50}};
+    d.make_nets(2);
+    std::vector<YRBTREE *> trees(numRowsG + 1, nullptr);
+    if (t.holder == kFree) {
+      for (int r = 1; r <= numRowsG; r++) trees[r] = Yrbtree_init([](const void *p, const void *q) {
+        return static_cast<const YINST *>(p)->x < static_cast<const YINST *>(q)->x ? -1 : 1;
+      });
+      Yrbtree_insert(trees[2], a);
+      row_treesG = trees.data();
+    } else {
+      YGPIN *held = d.pin(t.holder == kNet1 ? 1 : 2, 2, 40);
+      held->inst = a, held->mpin = &feed_cell.pin;
+      Ynetlist_add_to_inst(held);
+    }
+    std::vector<FEEDCROSS> x{{40, make_segment(d.pin(2, 1, 40), 1, d.pin(2, 2, 40), 1)}};
+    int region = 0;
+    for (int i = 1; i <= num_regsG; i++)
+      if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 1) region = i;
+    ASSERT_NE(region, 0);
+    FEEDREGION w;
+    w.region = region, w.row = 1, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 10, w.chi = 20;
+    ztest::captured([&] {
+      hold_feed_metal();
+      assign_feeds(w, x, cands);
+      free_feed_metal();
+    });
+    for (const FEEDCAND &c : cands) EXPECT_EQ(c.inst->pins != nullptr, c.pos == t.taken) << c.pos;
+    for (YRBTREE *tree : trees)
+      if (tree) Yrbtree_free(tree, nullptr);
+    row_treesG = nullptr;
+    techG->index_of_layer = nullptr, techG->half_width = techG->spacing = nullptr;
+  }
+}
