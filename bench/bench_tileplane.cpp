@@ -1,5 +1,6 @@
 // Tile plane speed: 10^6 random rectangles painted with one data word, then
 // a whole-plane walk and 10^6 point locations (hint walk and lookup grid);
+// a few rectangles cleared at a time with the bulk paint, 100 times;
 // 10^3 to 10^6 tiles along one row painted without merging.
 //
 // With TILEPLANE_DUMP=<dir> the rectangles go to <dir>/rects.txt (x1 y1 x2 y2
@@ -89,6 +90,30 @@ void BM_PointLocateRandom(benchmark::State &state) { locate(state, false); }
 void BM_PointLocateLookup(benchmark::State &state) { locate(state, true); }
 BENCHMARK(BM_PointLocateRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointLocateLookup)->Unit(benchmark::kMillisecond);
+
+// A few rectangles cleared at a time, 100 times over, on a copy of the
+// plane of 10^6 rectangles with its lookup grid (as a rip-up clears a net's
+// pieces from a contour plane): the grid is not laid out again for so few.
+void BM_ClearFewAtATime(benchmark::State &state) {
+  const long per = state.range(0);
+  constexpr long kClears = 100;
+  std::vector<YRECT> few(static_cast<size_t>(per));
+  for (auto _ : state) {
+    state.PauseTiming();
+    YTILEPLANE *p = Ytile_copy_plane(shared_plane());
+    Ytile_build_lookup(p);
+    state.ResumeTiming();
+    for (long k = 0; k < kClears; k++) {
+      for (long i = 0; i < per; i++) few[static_cast<size_t>(i)] = rects()[static_cast<size_t>((k * per + i) % kRects)];
+      Ytile_add_many(p, few.data(), per, nullptr);
+    }
+    state.PauseTiming();
+    Ytile_free(p);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kClears * per);
+}
+BENCHMARK(BM_ClearFewAtATime)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 
 // n unit tiles along one row, left to right, painted without merging (as

@@ -60,8 +60,11 @@ int add_along_curve(YTILEPLANE *plane, const YRECT *rects, long count, DataOf da
     YRECT r = rects[i];
     if (int s = Ytile_add(plane, &r, data_of(i)); s && !status) status = s;
   }
-  // The searches that follow start from a grid laid out over the new tiles.
-  if (count > 0) Ytile_build_lookup(plane);
+  // The searches that follow start from a grid laid out over the new tiles
+  // when they are a good part of the plane.  A few rectangles on a large
+  // plane (a net's pieces cleared at rip-up) leave the grid to the paints'
+  // own tracking: laying it out walks the whole plane.
+  if (count > 0 && count * 4 >= plane->tiles) Ytile_build_lookup(plane);
   return status;
 }
 

@@ -113,14 +113,14 @@ struct CellGrid {
   std::vector<char> filled;
 
   // The cells (i1, j1) to (i2, j2), those within the box, to be filled
-  // again when next asked for.
+  // again when next asked for; their room goes meanwhile.
   void forget(long i1, long j1, long i2, long j2) {
     i1 = std::max(i1, i0), j1 = std::max(j1, j0), i2 = std::min(i2, i0 + ni - 1), j2 = std::min(j2, j0 + nj - 1);
     for (long j = j1; j <= j2; j++)
       for (long i = i1; i <= i2; i++) {
         const size_t k = static_cast<size_t>((j - j0) * ni + (i - i0));
         filled[k] = 0;
-        cells[k].clear();
+        std::vector<T>().swap(cells[k]);
       }
   }
   // The cell's list, and whether it is to be filled now.
@@ -276,14 +276,19 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
   if (!fresh) return *at;
   const double s = c.side;
   YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2}, r;
+  // Gathered apart and kept at their own size: the cells of every plane
+  // are kept all run, and a list grown by doubling holds twice its room.
+  static std::vector<WalkedTile> gathered;
+  gathered.clear();
   for (YTILE *t = Ytile_enumerate(c.plane, &area, nullptr); t; t = Ytile_enumerate(c.plane, &area, t)) {
     if (!t->data) continue;
     Ytile_rect_orient(c.plane, t, &r);
     long i1, i2, j1, j2;
     filed_range(r, s, i1, i2, j1, j2);
     if (i < i1 || i > i2 || j < j1 || j > j2) continue;
-    at->push_back({r, t, i1, j1, {}});
+    gathered.push_back({r, t, i1, j1, {}});
   }
+  at->assign(gathered.begin(), gathered.end());
   return *at;
 }
 
