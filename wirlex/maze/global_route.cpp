@@ -240,42 +240,23 @@ std::vector<GTILE> initial_route(GLOBALROUTE *s, int net) {
   return s->routes[at(net)];
 }
 
-// How far a net's metal, and the spacing other metal keeps from it, reach
-// beyond the space its search may take a wire's middle through: the widest
-// half of its wires and via pads on any routing layer, and the widest
-// spacing there.
-double route_halo(int net) {
-  RouterTech *t = router_tech();
-  double halo = 0;
-  for (int layer = 1; layer <= t->nrouting; layer++) {
-    double hw, hv;
-    net_half_widths(net, layer, &hw, &hv);
-    double pad = std::max(hw, hv);
-    if (layer > 1) pad = std::max(pad, via_w2(layer - 1, layer, 0, 0x2b));
-    if (layer < t->nrouting) pad = std::max(pad, via_w2(layer, layer + 1, 0, 0x1b));
-    YRECT widest{0, 0, MAZE_INF, MAZE_INF};
-    double spacing[4] = {};
-    spacing_table_rect(&widest, layer, net, spacing, 0);
-    halo = std::max(halo, pad + *std::max_element(spacing, spacing + 4));
-  }
-  return halo;
+// The box a net's route may take: its route's bounds (its pins' before it
+// has one) and a margin.
+YRECT reach_of(const GLOBALROUTE *s, int net) {
+  YRECT box{MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
+  auto take = [&box](const YRECT &r) {
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+  };
+  for (const GTILE &p : s->routes[at(net)]) take(p.rect);
+  if (s->routes[at(net)].empty())
+    for (YGPIN *p = rnet(net)->pins; p; p = p->netnext) {
+      YRECT b;
+      find_gpin_boundary(p, &b);
+      take(b);
+    }
+  const double margin = 4 * router_tech()->max_pitch;
+  return {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
 }
-
-}  // namespace
-
-YRECT global_net_reach(const GLOBALROUTE *s, int net) {
-  // Without net boxes nothing holds a search anywhere.
-  if (bbox_pruneG < 0) return kEverywhere;
-  const RouterNet *n = rnet(net);
-  YRECT box{n->xmin, n->ymin, n->xmax, n->ymax};
-  for (const GTILE &p : s->routes[at(net)])
-    box = {std::min(box.x1, p.rect.x1), std::min(box.y1, p.rect.y1), std::max(box.x2, p.rect.x2),
-           std::max(box.y2, p.rect.y2)};
-  const double halo = route_halo(net);
-  return {box.x1 - halo, box.y1 - halo, box.x2 + halo, box.y2 + halo};
-}
-
-namespace {
 
 bool parallel_slave() { return (rmodeG & RMODE_SLAVE) && !(rmodeG & RMODE_MASTER); }
 
@@ -677,7 +658,7 @@ std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *s, const std:
   std::vector<std::vector<int>> waves;
   std::vector<std::vector<YRECT>> boxes;
   for (int net : nets) {
-    const YRECT r = global_net_reach(s, net);
+    const YRECT r = reach_of(s, net);
     size_t w = 0;
     for (; w < waves.size(); w++)
       if (std::none_of(boxes[w].begin(), boxes[w].end(), [&](const YRECT &b) {

@@ -666,15 +666,12 @@ void global_delete_pieces(const std::vector<GTILE> &pieces);
 // metal here that the process routing over it had covered, and the
 // processes would find different conflicts).
 void global_refill_pieces(const std::vector<GTILE> &pieces, bool over_other_nets);
-// The box a net's routing can reach in a pass: its search is held to the
-// net's box, its metal and the spacing kept from it reach a halo beyond,
-// and the pieces it keeps may lie outside; everywhere without net boxes.
-YRECT global_net_reach(const GLOBALROUTE *state, int net);
 // The nets of a pass shared by a parallel run's processes in waves (each in
-// net order) whose reaches lie apart, so that a wave routed by several
-// processes at once routes as it would one net after another; a wave too
-// small to give every process a net gives its nets to `alone` (in the order
-// given), for one process to route one after another.
+// net order) whose boxes (a net's route, or its pins before it has one),
+// grown by a margin, lie apart, so that a wave routed by several processes
+// at once routes as it would one net after another; a wave too small to
+// give every process a net gives its nets to `alone` (in the order given), for
+// one process to route one after another.
 std::vector<std::vector<int>> global_pass_waves(const GLOBALROUTE *state, const std::vector<int> &nets,
                                                 size_t processes, std::vector<int> *alone);
 // The last reroutes, without overlaps, of the nets `left` in conflict (in

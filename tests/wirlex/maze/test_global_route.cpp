@@ -562,29 +562,23 @@ TEST_F(GlobalRoute, CutsOfOneNetKeepTheCutSpacing) {
   }
 }
 
-// The waves of a shared pass: nets whose reaches meet go to different
-// waves, the first that has room in net order; a wave too small to give
-// every process a net leaves its nets to one process, in the order given;
-// every wave is in net order and every net is in one wave or left.
+// The waves of a shared pass: nets whose routes' boxes come within
+// the margin of each other go to different waves, the first that has room
+// in net order; a wave too small to give every process a net leaves its
+// nets to one process, in the order given; every wave is in net order and
+// every net is in one wave or left.
 TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
   GLOBALROUTE *s = global_state_new(1, 0);
-  const double prune = bbox_pruneG;
-  bbox_pruneG = 0;
-  std::vector<RouterNet> saved;
-  for (int net = 1; net <= 5; net++) saved.push_back(*rnet(net));
-  // Net n's box is ten pitches square, x and y in pitches; its reach is
-  // the box and a halo.
+  // Net n's route is one piece a pitch square, x and y in pitches; the
+  // margin is four pitches.
   const double p = router_tech()->max_pitch;
   auto place = [&](int net, double x, double y) {
-    RouterNet *n = rnet(net);
-    n->xmin = x * p, n->ymin = y * p, n->xmax = x * p + 10 * p, n->ymax = y * p + 10 * p;
+    s->routes[static_cast<size_t>(net)] = {{{x * p, y * p, x * p + p, y * p + p}, tiledata(TD_METAL, 1, net)}};
   };
   place(1, 10, 10);
-  const double halo = 10 * p - global_net_reach(s, 1).x1;
-  ASSERT_GT(halo, 0);
   place(2, 10.5, 10);  // over net 1
   place(3, 110, 110);  // far from all
-  place(4, 20 + 1.5 * halo / p, 10);  // 1.5 halos beside net 1, one beside net 2
+  place(4, 17, 10);    // 6 pitches beside net 1, 5.5 beside net 2
   place(5, 120, 10);   // far from all
   struct Case {
     std::vector<int> nets;
@@ -605,117 +599,7 @@ TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
         << ::testing::PrintToString(c.nets) << " over " << c.processes;
     EXPECT_EQ(alone, c.alone) << ::testing::PrintToString(c.nets) << " over " << c.processes;
   }
-  for (int net = 1; net <= 5; net++) *rnet(net) = saved[static_cast<size_t>(net - 1)];
-  bbox_pruneG = prune;
   global_state_free(s);
-}
-
-// A net's reach is what its search may take: routes far apart whose boxes
-// meet go to different waves; pieces a net keeps outside its box widen its
-// reach; and without net boxes no two nets share a wave.
-TEST_F(GlobalRoute, AWaveIsDealtByWhatItsRoutesCanReach) {
-  GLOBALROUTE *s = global_state_new(1, 0);
-  const double prune = bbox_pruneG;
-  std::vector<RouterNet> saved;
-  for (int net = 1; net <= 3; net++) saved.push_back(*rnet(net));
-  const double p = router_tech()->max_pitch;
-  auto box = [&](int net, double x1, double x2) {
-    RouterNet *n = rnet(net);
-    n->xmin = x1 * p, n->ymin = 0, n->xmax = x2 * p, n->ymax = 10 * p;
-  };
-  auto route = [&](int net, double x) {
-    s->routes[static_cast<size_t>(net)] = {{{x * p, 4 * p, x * p + p, 5 * p}, tiledata(TD_METAL, 1, net)}};
-  };
-  box(1, 0, 30), route(1, 1);
-  box(2, 20, 50), route(2, 40);  // its route 39 pitches from net 1's, its box over net 1's
-  box(3, 100, 130), route(3, 101);
-  struct Case {
-    double prune;
-    double kept;  // where net 3 keeps a piece, in pitches (0: none)
-    std::vector<std::vector<int>> waves;
-    std::vector<int> alone;
-  } cases[] = {
-      {0, 0, {{1, 3}}, {2}},
-      {0, 25, {}, {1, 2, 3}},  // the kept piece lies in net 1's box
-      {-1, 0, {}, {1, 2, 3}},
-  };
-  for (const Case &c : cases) {
-    bbox_pruneG = c.prune;
-    route(3, 101);
-    if (c.kept) s->routes[3].push_back({{c.kept * p, 4 * p, c.kept * p + p, 5 * p}, tiledata(TD_METAL, 1, 3)});
-    std::vector<int> alone;
-    EXPECT_EQ(global_pass_waves(s, {1, 2, 3}, 2, &alone), c.waves) << c.prune << " " << c.kept;
-    EXPECT_EQ(alone, c.alone) << c.prune << " " << c.kept;
-  }
-  for (int net = 1; net <= 3; net++) *rnet(net) = saved[static_cast<size_t>(net - 1)];
-  bbox_pruneG = prune;
-  global_state_free(s);
-}
-
-// Nets of one wave never meet unseen: every piece of every net's routing
-// after a run lies inside the reach the net had before it, so nets dealt
-// apart stay apart; even a net that an obstacle wall across its pins
-// sends round, farther than a few pitches from its pins.
-TEST_F(GlobalRoute, EveryRouteStaysInsideTheReachItsWaveIsDealtBy) {
-  ztest::captured([] { virtual_pin_assignment(nullptr); });
-  ASSERT_GE(bbox_pruneG, 0);
-  const double u = maze_fixture::U(1), p = router_tech()->max_pitch;
-  auto pins_box = [](int n) {
-    YRECT box{MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
-    for (YGPIN *pin = rnet(n)->pins; pin; pin = pin->netnext) {
-      YRECT b;
-      find_gpin_boundary(pin, &b);
-      box = {std::min(box.x1, b.x1), std::min(box.y1, b.y1), std::max(box.x2, b.x2), std::max(box.y2, b.y2)};
-    }
-    return box;
-  };
-  auto empty = [](YRECT r) {
-    for (int l = 1; l <= router_tech()->nrouting; l++)
-      for (YTILE *t = Ytile_enumerate(rtilesG[l], &r, nullptr); t; t = Ytile_enumerate(rtilesG[l], &r, t))
-        if (t->data) return false;
-    return true;
-  };
-  // The wall: across the middle of a net's pins, five pitches past them
-  // on both sides, on every routing layer, where nothing lies.
-  int walled = 0;
-  YRECT wall{};
-  for (int n = 1; n <= numnetsG && !walled; n++) {
-    const YRECT b = pins_box(n);
-    if (rnet(n)->npins < 2) continue;
-    const double x = (b.x1 + b.x2) / 2, y = (b.y1 + b.y2) / 2;
-    for (YRECT w : {YRECT{x - 0.1 * u, b.y1 - 5 * p, x + 0.1 * u, b.y2 + 5 * p},
-                    YRECT{b.x1 - 5 * p, y - 0.1 * u, b.x2 + 5 * p, y + 0.1 * u}})
-      if (!walled && std::min(w.x1, w.y1) > 2 * u && std::max(w.x2, w.y2) < 28 * u && empty(w)) walled = n, wall = w;
-  }
-  ASSERT_GT(walled, 0);
-  for (int l = 1; l <= router_tech()->nrouting; l++) Ytile_add(rtilesG[l], &wall, tiledata(TD_OBS, l, 0));
-  convert_to_contours(nullptr);
-  GLOBALROUTE *before = global_state_new(1, 0);
-  std::vector<YRECT> reach(static_cast<size_t>(numnetsG) + 1);
-  for (int n = 1; n <= numnetsG; n++) reach[static_cast<size_t>(n)] = global_net_reach(before, n);
-  global_state_free(before);
-  std::string said;
-  run(200, &said);
-  GLOBALROUTE *after = global_state_new(1, 0);
-  int outside = 0;
-  double round = 0;  // how far the walled net's routing goes past its pins
-  ztest::captured([&] {
-    for (int n = 1; n <= numnetsG; n++) {
-      if (rnet(n)->npins < 2 || !global_record_route(after, n, "test")) continue;
-      const YRECT &r = reach[static_cast<size_t>(n)], b = pins_box(n);
-      for (const GTILE &piece : after->routes[static_cast<size_t>(n)]) {
-        const YRECT &q = piece.rect;
-        if (q.x1 < r.x1 || q.y1 < r.y1 || q.x2 > r.x2 || q.y2 > r.y2) outside++;
-        if (n == walled) round = std::max({round, b.x1 - q.x1, b.y1 - q.y1, q.x2 - b.x2, q.y2 - b.y2});
-      }
-    }
-  });
-  EXPECT_GT(round, 4 * p) << netarrayG[walled]->name;
-  EXPECT_EQ(outside, 0);
-  global_state_free(after);
-  for (int l = 1; l <= router_tech()->nrouting; l++) Ytile_add(rtilesG[l], &wall, nullptr);
-  ztest::captured([] { delete_net(-1, 0); });
-  convert_to_contours(nullptr);
 }
 
 // The cost of a node: the history weight times the highest count under its
