@@ -258,23 +258,62 @@ YRECT reach_of(const GLOBALROUTE *s, int net) {
   return {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
 }
 
+// How far a net's metal, and the spacing other metal keeps from it, reach
+// beyond the space its search may take a wire's middle through: the widest
+// half of its wires and via pads on any routing layer, and the widest
+// spacing there.
+double route_halo(int net) {
+  RouterTech *t = router_tech();
+  double halo = 0;
+  for (int layer = 1; layer <= t->nrouting; layer++) {
+    double hw, hv;
+    net_half_widths(net, layer, &hw, &hv);
+    double pad = std::max(hw, hv);
+    if (layer > 1) pad = std::max(pad, via_w2(layer - 1, layer, 0, 0x2b));
+    if (layer < t->nrouting) pad = std::max(pad, via_w2(layer, layer + 1, 0, 0x1b));
+    YRECT widest{0, 0, MAZE_INF, MAZE_INF};
+    double spacing[4] = {};
+    spacing_table_rect(&widest, layer, net, spacing, 0);
+    halo = std::max(halo, pad + *std::max_element(spacing, spacing + 4));
+  }
+  return halo;
+}
+
 bool parallel_slave() { return (rmodeG & RMODE_SLAVE) && !(rmodeG & RMODE_MASTER); }
 
-// A process's part of a dealt wave: how it routes a net, and how many it
-// routed.
+// A process's part of a dealt wave: how it routes a net, how many it
+// routed, and whether its routes are held to the boxes they were dealt by.
 struct SharedWave {
   GLOBALROUTE *s;
   std::vector<GTILE> (*route)(GLOBALROUTE *s, int net);
   int routed;
+  bool held;
 };
 
-// The record of a route made here holds, as the others' copies of it do,
-// only what the exchange carries (no pins): every process must find the
-// same conflicts.
+// A net of a dealt wave is routed with its search held inside the box its
+// wave was dealt by, less the halo of its metal and spacing, and inside its
+// own box: nets of the wave routed elsewhere lie outside that box, and it
+// must not meet them unseen.  The record of a route made here holds, as
+// the others' copies of it do, only what the exchange carries (no pins):
+// every process must find the same conflicts.
 std::vector<GTILE> wave_route(int net, void *data) {
   auto *wave = static_cast<SharedWave *>(data);
   wave->routed++;
+  RouterNet *n = rnet(net);
+  const double prune = bbox_pruneG;
+  const YRECT own{n->xmin, n->ymin, n->xmax, n->ymax};
+  if (wave->held) {
+    const YRECT dealt = reach_of(wave->s, net);
+    const double halo = route_halo(net);
+    YRECT box{dealt.x1 + halo, dealt.y1 + halo, dealt.x2 - halo, dealt.y2 - halo};
+    if (prune >= 0)
+      box = {std::max(box.x1, own.x1), std::max(box.y1, own.y1), std::min(box.x2, own.x2), std::min(box.y2, own.y2)};
+    n->xmin = box.x1, n->ymin = box.y1, n->xmax = box.x2, n->ymax = box.y2;
+    bbox_pruneG = std::max(prune, 0.0);
+  }
   std::vector<GTILE> pieces = wave->route(wave->s, net);
+  n->xmin = own.x1, n->ymin = own.y1, n->xmax = own.x2, n->ymax = own.y2;
+  bbox_pruneG = prune;
   std::vector<GTILE> &record = wave->s->routes[at(net)];
   record.erase(std::remove_if(record.begin(), record.end(),
                               [](const GTILE &p) { return !p.data || !td_wire_or_via(p.data->flags); }),
@@ -288,7 +327,9 @@ std::vector<GTILE> wave_route(int net, void *data) {
 // corridor reroute leaves it.  False when this process had no net.
 bool shared_wave(GLOBALROUTE *s, const std::vector<int> &nets, const std::vector<int> &alone,
                  std::vector<GTILE> (*route)(GLOBALROUTE *, int)) {
-  SharedWave wave{s, route, 0};
+  // The nets a process routes alone, after the dealt waves, meet no route
+  // made elsewhere.
+  SharedWave wave{s, route, 0, alone.empty()};
   for (auto &[net, pieces] : global_parallel_passG(nets, alone, wave_route, &wave)) {
     if (!s->routes[at(net)].empty()) {
       ripup_pieces(s, net, true);

@@ -602,6 +602,80 @@ TEST_F(GlobalRoute, SharedPassWavesKeepNearNetsApartAndGiveEveryProcessANet) {
   global_state_free(s);
 }
 
+// Nets of one dealt wave meet no route made elsewhere unseen: a wave's
+// route stays inside the box its wave was dealt by (its pins' box and four
+// pitches in the first pass), even for a net that an obstacle wall across
+// its pins would send farther round.  The pass here is one process's, with
+// the waves dealt for two.
+TEST_F(GlobalRoute, AWavesRoutesStayInsideTheBoxesTheirWaveWasDealtBy) {
+  const double u = maze_fixture::U(1), p = router_tech()->max_pitch;
+  auto pins_box = [](int n) {
+    YRECT box{MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
+    for (YGPIN *pin = rnet(n)->pins; pin; pin = pin->netnext) {
+      YRECT b;
+      find_gpin_boundary(pin, &b);
+      box = {std::min(box.x1, b.x1), std::min(box.y1, b.y1), std::max(box.x2, b.x2), std::max(box.y2, b.y2)};
+    }
+    return box;
+  };
+  auto empty = [](YRECT r) {
+    for (int l = 1; l <= router_tech()->nrouting; l++)
+      for (YTILE *t = Ytile_enumerate(rtilesG[l], &r, nullptr); t; t = Ytile_enumerate(rtilesG[l], &r, t))
+        if (t->data) return false;
+    return true;
+  };
+  // The wall: across the middle of a net's pins, five pitches past them
+  // on both sides, on every routing layer, where nothing lies.
+  int walled = 0;
+  YRECT wall{};
+  for (int n = 1; n <= numnetsG && !walled; n++) {
+    const YRECT b = pins_box(n);
+    if (rnet(n)->npins < 2) continue;
+    const double x = (b.x1 + b.x2) / 2, y = (b.y1 + b.y2) / 2;
+    for (YRECT w : {YRECT{x - 0.1 * u, b.y1 - 5 * p, x + 0.1 * u, b.y2 + 5 * p},
+                    YRECT{b.x1 - 5 * p, y - 0.1 * u, b.x2 + 5 * p, y + 0.1 * u}})
+      if (!walled && std::min(w.x1, w.y1) > 2 * u && std::max(w.x2, w.y2) < 28 * u && empty(w)) walled = n, wall = w;
+  }
+  ASSERT_GT(walled, 0);
+  for (int l = 1; l <= router_tech()->nrouting; l++) Ytile_add(rtilesG[l], &wall, tiledata(TD_OBS, l, 0));
+  convert_to_contours(nullptr);
+  static std::vector<int> seen;
+  static int outside, dealt_walled;
+  static std::vector<YRECT> boxes;
+  seen.assign(static_cast<size_t>(numnetsG) + 1, 0), outside = dealt_walled = 0, boxes.clear();
+  for (int n = 0; n <= numnetsG; n++) {
+    const YRECT b = n ? pins_box(n) : YRECT{};
+    boxes.push_back({b.x1 - 4 * p, b.y1 - 4 * p, b.x2 + 4 * p, b.y2 + 4 * p});
+  }
+  static int walled_s;
+  walled_s = walled;
+  global_parallel_processesG = 2;
+  global_parallel_passG = [](const std::vector<int> &nets, const std::vector<int> &alone,
+                             std::vector<GTILE> (*route)(int, void *), void *data) {
+    for (int net : nets) {
+      const bool first = !seen[static_cast<size_t>(net)];
+      seen[static_cast<size_t>(net)] = 1;
+      const YRECT &r = boxes[static_cast<size_t>(net)];
+      for (const GTILE &piece : route(net, data))
+        if (first && piece.data && td_wire_or_via(piece.data->flags) &&
+            (piece.rect.x1 < r.x1 || piece.rect.y1 < r.y1 || piece.rect.x2 > r.x2 || piece.rect.y2 > r.y2))
+          outside++;
+      if (first && net == walled_s) dealt_walled = 1;
+    }
+    for (int net : alone) seen[static_cast<size_t>(net)] = 1, route(net, data);
+    return std::vector<std::pair<int, std::vector<GTILE>>>{};
+  };
+  std::string said;
+  run(200, &said);
+  global_parallel_passG = nullptr;
+  global_parallel_processesG = 0;
+  EXPECT_EQ(dealt_walled, 1) << netarrayG[walled]->name;
+  EXPECT_EQ(outside, 0);
+  for (int l = 1; l <= router_tech()->nrouting; l++) Ytile_add(rtilesG[l], &wall, nullptr);
+  ztest::captured([] { delete_net(-1, 0); });
+  convert_to_contours(nullptr);
+}
+
 // The cost of a node: the history weight times the highest count under its
 // tile, plus, for a node over another net's or a conflict's tile, the
 // presence weight times the nets in it.
