@@ -31,7 +31,6 @@ void *verdict_word(int value) { return reinterpret_cast<void *>(static_cast<intp
 int verdict_of(const YTILE *tile) { return static_cast<int>(reinterpret_cast<intptr_t>(tile->data)); }
 
 bool skipped(const RouterVia *v) { return (v->flags & 0x30) != 0; }
-bool design_error_search() { return (rmodeG & RMODE_RELAXED_SEARCH) && (umodeG & UMODE_ALLOW_ERRORS); }
 bool valid_net(int net) { return net >= 1 && net <= numnetsG && netarrayG && netarrayG[net]; }
 bool special_width(int net) { return valid_net(net) && (netarrayG[net]->flags & SANET_WIDTH); }
 bool database_width(int layer) { return T()->alt_width_on && T()->alt_width_on[layer]; }

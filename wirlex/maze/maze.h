@@ -307,6 +307,9 @@ double goal_gap_distance(GOAL *goal, YRECT *box);
 
 // ---------------------------------------------------------------- vias (via.cpp)
 
+// Whether the search is the relaxed one that may commit a path breaking
+// the rules (the design-error search): the via rules it keeps are fewer.
+inline bool design_error_search() { return (rmodeG & RMODE_RELAXED_SEARCH) && (umodeG & UMODE_ALLOW_ERRORS); }
 // Expands node `parent` through the vias to layer `to_layer`.
 void via_expander(MAZECTX *ctx, EXPAND *parent, int to_layer);
 int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, RouterVia *via, double *offsets,

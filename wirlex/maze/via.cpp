@@ -28,7 +28,6 @@ RouterTech *T() { return router_tech(); }
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 
 bool relaxed_search() { return (rmodeG & RMODE_RELAXED_SEARCH) != 0; }
-bool design_error_search() { return relaxed_search() && (umodeG & UMODE_ALLOW_ERRORS); }
 bool proper(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
 double area_of(const YRECT &r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
 YRECT intersect(const YRECT &a, const YRECT &b) {

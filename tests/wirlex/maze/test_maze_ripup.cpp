@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,13 +58,8 @@ class MazeRipup : public ::testing::Test {
     }
     clear_window();
     const double w = 5;
-    for (YRECT wall : {YRECT{kLow - w, kLow - w, kLow, kHigh + w}, YRECT{kHigh, kLow - w, kHigh + w, kHigh + w},
-                       YRECT{kLow, kLow - w, kHigh, kLow}, YRECT{kLow, kHigh, kHigh, kHigh + w}}) {
-      YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
-      tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
-    }
-    YRECT all = window();
-    convert_single_contour(&all, 1, 0);
+    walls({{kLow - w, kLow - w, kLow, kHigh + w}, {kHigh, kLow - w, kHigh + w, kHigh + w}, {kLow, kLow - w, kHigh, kLow},
+           {kLow, kHigh, kHigh, kHigh + w}});
   }
   void TearDown() override {
     for (const Saved &s : nets_) {
@@ -87,6 +83,16 @@ class MazeRipup : public ::testing::Test {
       for (YTILEPLANE **planes : {rtilesG, ntilesG}) Ytile_add(planes[l], &area, nullptr);
       if (l <= t->nrouting) Ytile_add(ctilesG[l], &area, nullptr);
     }
+  }
+  // Obstacles on metal1 over the rectangles in microns, with the contour
+  // redrawn round them.
+  static void walls(std::initializer_list<YRECT> rects) {
+    for (YRECT wall : rects) {
+      YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
+      tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
+    }
+    YRECT all = window();
+    convert_single_contour(&all, 1, 0);
   }
   int a() const { return nets_[0].net; }
   int b() const { return nets_[1].net; }
@@ -274,13 +280,7 @@ TEST_F(MazeRipup, ALaterConnectionOfTheNetRipsUpAsDeepAsItsFirst) {
 // crossing, b cannot connect it when rerouted either, but it misses no more
 // than before: a's route stands, and b's two ends are joined again.
 TEST_F(MazeRipup, ACrossedNetThatWasNotConnectedBeforeNeedOnlyBeNoWorse) {
-  for (YRECT wall : {YRECT{111, 111, 116, 112}, YRECT{111, 115, 116, 116}, YRECT{111, 112, 112, 115},
-                     YRECT{115, 112, 116, 115}}) {
-    YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
-    tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
-  }
-  YRECT all = window();
-  convert_single_contour(&all, 1, 0);
+  walls({{111, 111, 116, 112}, {111, 115, 116, 116}, {111, 112, 112, 115}, {115, 112, 116, 115}});
   pin(b(), kLow, 125);
   pin(b(), kHigh - 0.4, 125);
   pin(b(), 113.3, 113.3);
@@ -343,12 +343,7 @@ TEST_F(MazeRipup, TheAreasKeptFromACrossingSpareTheNetsOwnPins) {
 // mouth open.
 TEST_F(MazeRipup, ANetWalledInByARouteKeepsItsNextTryOutOfTheWall) {
   const double mouth = 121;
-  for (YRECT wall : {YRECT{kLow, 123.6, mouth, 124.4}, YRECT{kLow, 125.6, mouth, 126.4}}) {
-    YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
-    tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
-  }
-  YRECT all = window();
-  convert_single_contour(&all, 1, 0);
+  walls({{kLow, 123.6, mouth, 124.4}, {kLow, 125.6, mouth, 126.4}});
   pin(b(), kLow, 124.8);
   pin(b(), kHigh - 0.4, 124.8);
   ASSERT_EQ(route(b(), 0), 1) << said_;
