@@ -167,7 +167,9 @@ TEST(ChannelGraphTraps, AWalkReachingAFixedNodeRaisesItOnlyFromTheBoundary) {
     });
     EXPECT_EQ(result, 7);
     EXPECT_EQ((nodesG[4]->flags[0] & (c.up ? NA_TENT_ANC : NA_TENT_DEC)) != 0, c.raised);
-    if (c.raised) EXPECT_EQ(c.up ? nodesG[4]->t_anc_w : nodesG[4]->t_dec_w, 7);
+    if (c.raised) {
+      EXPECT_EQ(c.up ? nodesG[4]->t_anc_w : nodesG[4]->t_dec_w, 7);
+    }
     if (*c.said)
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
     else

@@ -452,7 +452,9 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
       EXPECT_EQ(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2), !c.crowded && !c.one_corner) << c.name;
     }
     // The second via stretched down along the first.
-    if (c.one_corner) EXPECT_TRUE(metal(via->lower, x + low.x2 + step / 2, y + low.y1 + step / 2)) << c.name;
+    if (c.one_corner) {
+      EXPECT_TRUE(metal(via->lower, x + low.x2 + step / 2, y + low.y1 + step / 2)) << c.name;
+    }
     // The join keeps off the other net's metal, on the far side of the overlap.
     if (c.other) {
       for (double f : {0.5, 1.5}) {
