@@ -112,11 +112,15 @@ class MazeRipup : public ::testing::Test {
     made_.push_back(g);
     restore_pin(g, 6, nullptr);
   }
-  // b from the left wall to the right one, routed; a's pins below and above it.
-  void lay_out() {
+  // b from the left wall to the right one, routed.
+  void route_b_across() {
     pin(b(), kLow, 125);
     pin(b(), kHigh - 0.4, 125);
     ASSERT_EQ(route(b(), 0), 1) << said_;
+  }
+  // b across, routed; a's pins below and above it.
+  void lay_out() {
+    route_b_across();
     pin(a(), 125, kLow + 2);
     pin(a(), 125, kHigh - 2.4);
   }
@@ -211,9 +215,7 @@ int otherG = 0;
 // alone: it names a, routed below b, and b each round; a is routed again,
 // b stays as it was and is not counted among the nets still found.
 TEST_F(MazeRipup, TheCheckMovesOnlyTheNetsItIsGiven) {
-  pin(b(), kLow, 125);
-  pin(b(), kHigh - 0.4, 125);
-  ASSERT_EQ(route(b(), 0), 1) << said_;
+  route_b_across();
   pin(a(), 115, kLow + 2);
   pin(a(), 135, kLow + 2);
   ASSERT_EQ(route(a(), 0), 1) << said_;
@@ -244,9 +246,7 @@ TEST_F(MazeRipup, TheCheckMovesOnlyTheNetsItIsGiven) {
 // pass (which would clean the route that pass is building) and so carries
 // no rerouted mark.
 TEST_F(MazeRipup, TheNetsOwnWireBesideACrossingIsJoinedByItsOwnPasses) {
-  pin(b(), kLow, 125);
-  pin(b(), kHigh - 0.4, 125);
-  ASSERT_EQ(route(b(), 0), 1) << said_;
+  route_b_across();
   pin(a(), 122, 124.6);
   pin(a(), 128, 124.6);
   ASSERT_EQ(route(a(), 0), 1) << said_;
@@ -263,9 +263,7 @@ TEST_F(MazeRipup, TheNetsOwnWireBesideACrossingIsJoinedByItsOwnPasses) {
 // a's two pins below b join first, free of b; the connection to its pin
 // above b has to cross b, and is allowed the same rip-up level as the first.
 TEST_F(MazeRipup, ALaterConnectionOfTheNetRipsUpAsDeepAsItsFirst) {
-  pin(b(), kLow, 125);
-  pin(b(), kHigh - 0.4, 125);
-  ASSERT_EQ(route(b(), 0), 1) << said_;
+  route_b_across();
   pin(a(), 122, kLow + 2);
   pin(a(), 128, kLow + 2);
   pin(a(), 125, kHigh - 2.4);
@@ -313,9 +311,7 @@ TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {
 // areas kept from the crossing for a's next try spare a's own pins (painted
 // as obstacles over a pin, they would leave a without a start).
 TEST_F(MazeRipup, TheAreasKeptFromACrossingSpareTheNetsOwnPins) {
-  pin(b(), kLow, 125);
-  pin(b(), kHigh - 0.4, 125);
-  ASSERT_EQ(route(b(), 0), 1) << said_;
+  route_b_across();
   pin(a(), 125, kLow + 2);
   pin(a(), 125, 125.5);
   ILLEGAL *illegal = illegal_init();

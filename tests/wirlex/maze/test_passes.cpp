@@ -223,7 +223,9 @@ TEST_F(Passes, TheDetourPassTriesOnlyRoutesAWidthOverThePinsMeasure) {
     t->max_pitch = pitch;
     EXPECT_EQ(searches > 0, over >= t->width[1]) << over;
     EXPECT_TRUE(connected("n1")) << over;
-    if (!searches) EXPECT_EQ(written(), routed);
+    if (!searches) {
+      EXPECT_EQ(written(), routed);
+    }
   }
   net_route_searchG = search;
 }
