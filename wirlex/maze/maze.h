@@ -412,8 +412,9 @@ void illegal_planes(ILLEGAL *record);
 YTILEPLANE *illegal_plane(ILLEGAL *record, int layer);
 void illegal_union(ILLEGAL *target, ILLEGAL *source);
 ILLEGAL *illegal_copy(ILLEGAL *source);
-// Adds the areas of `source` that meet `window` to `target`.
-void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window);
+// Adds the areas of `source` that meet `window` to `target`, each with
+// `tracks` of its layer's pitch round it within the window.
+void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window, int tracks);
 // Adds a found route's areas: every piece (whole path) or only the parts of
 // the crossing pieces that lie in the crossed tiles; then reopens the areas
 // around the pins of routing_netG.  The tree is not read.

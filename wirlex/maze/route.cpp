@@ -119,13 +119,14 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
 
 // A victim that could not be routed again was walled in by what the path
 // laid over the area it was ripped up in: the net's next try keeps out of
-// that metal there.
+// that metal there, and out of a track round it within the area, or the
+// try lays its run a track aside and walls the victim in again.
 void keep_out_of_walls(ILLEGAL *illegal, ILLEGAL *laid, YRBTREE *ripups, YRBTREE *failures) {
   for (void *f = Yrbtree_enumerate(failures, 1); f; f = Yrbtree_enumerate(failures, 0)) {
     const int victim = static_cast<int>(reinterpret_cast<intptr_t>(f));
     for (void *e = Yrbtree_enumerate(ripups, 1); e; e = Yrbtree_enumerate(ripups, 0)) {
       auto *entry = static_cast<RIPUPAREA *>(e);
-      if (entry->data->net == victim) illegal_add_meeting(illegal, laid, entry->area);
+      if (entry->data->net == victim) illegal_add_meeting(illegal, laid, entry->area, 1);
     }
   }
 }

@@ -158,6 +158,7 @@ class MazeRipup : public ::testing::Test {
     return close;
   }
   static std::string picture() { return fixture::dump_window(window()); }
+  void cross_corridor_mouth(double past, int tries);
 
   struct Saved {
     int net;
@@ -331,22 +332,19 @@ TEST_F(MazeRipup, TheAreasKeptFromACrossingSpareTheNetsOwnPins) {
   routing_netG = 0;
 }
 
-// b's left pin lies at the closed end of a corridor; a's pins lie just
-// past its mouth, nearer than b's wire and spacing fit.  a's route crosses
-// b there and, laid past the mouth, walls b's pin in: b cannot be routed
-// again and the try is undone.  Kept out of the crossings alone, a fails
-// all its tries; kept out of the metal that walled b in, it leaves the
-// mouth open.
-TEST_F(MazeRipup, ANetWalledInByARouteKeepsItsNextTryOutOfTheWall) {
+// b's left pin lies at the closed end of a corridor; a's pins lie `past`
+// microns past its mouth, nearer than b's wire and spacing fit.  a's route
+// crosses b there and, laid past the mouth, walls b's pin in: b cannot be
+// routed again and the try is undone.  a has `tries` more tries.
+void MazeRipup::cross_corridor_mouth(double past, int tries) {
   const double mouth = 121;
   walls({{kLow, 123.6, mouth, 124.4}, {kLow, 125.6, mouth, 126.4}});
   pin(b(), kLow, 124.8);
   pin(b(), kHigh - 0.4, 124.8);
   ASSERT_EQ(route(b(), 0), 1) << said_;
-  const double x = mouth + router_tech()->spacing[1] / U(2);
-  pin(a(), x, kLow + 2);
-  pin(a(), x, kHigh - 2.4);
-  router_tech()->tries = 2;
+  pin(a(), mouth + past, kLow + 2);
+  pin(a(), mouth + past, kHigh - 2.4);
+  router_tech()->tries = tries;
   int result = 0;
   said_ = ztest::captured([&] { result = reroute_net(a(), 1, 0, nullptr, nullptr); });
   EXPECT_EQ(result, 1) << said_ << picture();
@@ -355,6 +353,22 @@ TEST_F(MazeRipup, ANetWalledInByARouteKeepsItsNextTryOutOfTheWall) {
   EXPECT_EQ(rnet(b())->rerouted, 1);
   EXPECT_EQ(too_close(a(), b()), 0) << picture();
 }
+
+// Kept out of the crossings alone, a fails all its tries; kept out of the
+// metal that walled b in, it leaves the mouth open.
+TEST_F(MazeRipup, ANetWalledInByARouteKeepsItsNextTryOutOfTheWall) {
+  cross_corridor_mouth(router_tech()->spacing[1] / U(2), 2);
+}
+
+// With a's pins at the mouth (past it by the fraction of metal1's spacing
+// given), a's one retry kept out of the wall alone runs a track aside and
+// walls b in again; kept out of a track round the wall within b's area
+// too, it leaves the mouth open.
+class MazeRipupAtTheMouth : public MazeRipup, public ::testing::WithParamInterface<double> {};
+TEST_P(MazeRipupAtTheMouth, ANetWalledInKeepsItsRetryATrackAwayFromTheWall) {
+  cross_corridor_mouth(GetParam() * router_tech()->spacing[1] / U(1), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Past, MazeRipupAtTheMouth, ::testing::Values(0.0, 0.25));
 
 // A piece of a's route lying over a contour tile of b, as the search
 // leaves it.
