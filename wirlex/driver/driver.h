@@ -418,8 +418,9 @@ int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]
 int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // The notches of every net on every routing layer filled, with the
-// filler's default limits (what icoutput does before it writes).
-void notch_fill_all();
+// filler's default limits (what icoutput does before it writes); answers
+// the filler's 1 when its last repair pass found the metal clean.
+int notch_fill_all();
 // The engines' final check, made once the notches are filled: the pairs
 // {net, other net's metal closer than the spacing of the net's widest
 // metal there}, {net of wide metal, net closer to it than its spacing table

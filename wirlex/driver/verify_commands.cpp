@@ -116,14 +116,17 @@ void notch_list(Tcl_Interp *interp) {
 
 // Fills every notch as the routing file will have them; kept here, with the
 // step that reroutes after filling, so programs that verify need not link the run commands.
-void notch_fill_all() {
+int notch_fill_all() {
   verification_database(routerG);
-  notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
+  return notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
 }
 
 std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
   const int level = keep_fill ? -1 : backtrace_set();
-  notch_fill_all();
+  // The fill's last repair pass checked the planes as they are now for
+  // narrow metal, gaps within a net and necks: found clean, those checks
+  // are not made again.
+  const bool clean = notch_fill_all() != 0;
   const int saved = verify_tilesG;
   verify_tilesG = 1;
   YTILEPLANE **planes = verification_database(routerG);
@@ -136,11 +139,11 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
     verify_wide_wires(planes, store, nullptr, 0);
     // Metal narrower than its layer's width: a strip that a rip-up left
     // beside what it kept goes when its net is rerouted.
-    verify_widths(planes, store, nullptr, 0);
+    if (!clean) verify_widths(planes, store, nullptr, 0);
     // Two shapes of one net closer than the spacing where the fill could
     // not close the gap (a diagonal one, or one whose patch would come too
     // close to another net): rerouting the net moves them apart.
-    verify_intraspace(planes, store, nullptr, 0);
+    if (!clean) verify_intraspace(planes, store, nullptr, 0);
     verify_diffnet_rules(planes, store, nullptr, 0);
     // The search that allows design errors passes over the same-net rules
     // of vias: the cuts of one net that break them go again as well.
@@ -170,7 +173,8 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
       if (a || b) pairs.insert({a, b});
     }
     verify_drc_database_free(store);
-    for (const CornerNeck &n : corner_necks(planes, 0)) pairs.insert({0, n.net});
+    if (!clean)
+      for (const CornerNeck &n : corner_necks(planes, 0)) pairs.insert({0, n.net});
   }
   verify_tilesG = saved;
   if (level >= 0) backtrace_restore(level);

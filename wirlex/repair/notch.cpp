@@ -191,7 +191,8 @@ int notch_fill(int net, int layer, double dx, double dy, int mode, int flags) {
     const int spacing = notch_repair_spacing(repair_net);
     const int widths = spacing ? 0 : notch_repair_widths(repair_net);
     if (spacing || widths) fill_pass(net, 0, dx, dy, flags);
-    if (!spacing) break;
+    // A pass that found nothing leaves the planes as it checked them.
+    if (!spacing) return widths ? 0 : 1;
   }
   return 0;
 }

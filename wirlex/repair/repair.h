@@ -17,7 +17,9 @@ constexpr int NOTCH_SINGLE_NETS = 0x10;  // each net by itself, not by mega net
 // are taken whole) on a routing layer (0: every layer the nets use).  dx, dy
 // are the amounts each shape grows by, negative for half the net's spacing;
 // mode is 0.  A fill of every layer by the default amounts is followed by
-// up to five repair passes.  Answers 0.
+// up to five repair passes.  Answers 1 when the last repair pass found the
+// filled metal clean (no gap between shapes of one net, no metal narrower
+// than the width, no neck between inner corners), else 0.
 int notch_fill(int net, int layer, double dx, double dy, int mode, int flags);
 // The shrink and write-back of one layer: the second temporary plane, eroded
 // where the temporary plane has space, becomes metal of its nets in the

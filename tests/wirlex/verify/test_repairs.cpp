@@ -204,6 +204,33 @@ TEST_F(Repair, SpacingRepairPatches) {
   }
 }
 
+// The fill of every layer answers whether its last repair pass found the
+// metal clean: not when that pass found narrow metal to patch; a fill of
+// one layer runs no repair pass and cannot tell.
+TEST_F(Repair, FillAnswersWhetherTheMetalEndsClean) {
+  struct Case {
+    const char *name;
+    int layer;
+    bool narrow;  // a piece thinner than the width between the wires
+    int answer;
+  };
+  const Case cases[] = {
+      {"every layer, a gap the fill closes", 0, false, 1},
+      {"one layer", M1, false, 0},
+      {"every layer, narrow metal patched", 0, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    wire(N(0, 0, 1000, 200), 1);
+    if (c.narrow) wire(N(1000, 0, 1300, 100), 1);
+    wire(N(c.narrow ? 1300 : 1150, 0, 2000, 200), 1);
+    EXPECT_EQ(notch_fill(0, c.layer, -1.0, -1.0, 0, 0), c.answer);
+    EXPECT_EQ(notches(), NetSet());
+    TearDown();
+    SetUp();
+  }
+}
+
 // A piece thinner than the width gets a full-width patch along it.
 TEST_F(Repair, WidthRepairPatches) {
   wire(N(0, 0, 1000, 200), 1);
