@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -749,6 +750,28 @@ void used_feed_pin(const YINST *inst, const YMPIN *mpin, int along);
 // and frees it at its end.
 void hold_feed_metal();
 void free_feed_metal();
+// The price of a feed whose metal would meet another net's feed metal (or
+// a feed pin no net holds): far above any distance, so that it is taken
+// only when no other feed is left.
+constexpr double kShortingFeed = 1e9;
+// An over-the-cell feed as the hand-off wires it: a column on its layer
+// from its lower to its upper port.  The ports stand where the pin's own
+// would, and may reach past the row's edges over an abutting row.
+struct OTCCOLUMN {
+  int net, row, layer, along, lo, hi;
+};
+using OTCCOLUMNS = std::multimap<int, OTCCOLUMN>;  // by place along the row
+// The column of a pin of a row's over-the-cell instance at `along`; none
+// for a pin of another instance.
+std::optional<OTCCOLUMN> otc_column(YINST *inst, YMPIN *mpin, int along, int net);
+// The columns of the over-the-cell feed pins the nets hold.
+OTCCOLUMNS held_otc_columns();
+// The nets of the held columns nearer to the column than a wire and its
+// spacing on its layer, in rows both reach, where its row is too shallow
+// along the layer for the detail router to take one of the two wires
+// round the other (less than a wire and a spacing on either hand beside
+// it); elsewhere none.
+std::vector<int> otc_column_nets(const OTCCOLUMNS &held, const OTCCOLUMN &c);
 
 // Feed pins and feedthrough cells.
 YRBTREE *init_feed_tree();

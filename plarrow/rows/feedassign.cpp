@@ -33,10 +33,6 @@ namespace {
 constexpr int RMODE_QUICK = 0x100;
 constexpr int RMODE_END_AROUND = 0x400000;
 constexpr int UMODE_EXIT_ON_FAIL = 0x1000;
-// The price of a feed whose port would meet another net's feed metal (or
-// a feed pin no net holds): far above any distance, so that it is taken
-// only when no other feed is left.
-constexpr double kShortingFeed = 1e9;
 
 std::unordered_set<std::string> used_pinsG;
 // The metal of the row cells' feed pins, each shape with its pin and the
@@ -49,6 +45,7 @@ struct HELDSHAPE {
   int net;
 };
 std::vector<HELDSHAPE> feed_shapesG;
+OTCCOLUMNS otc_columnsG;  // the nets' over-the-cell feeds, each take added
 int pos_crossingsG;
 
 // A feed pin's key in the used-pin set.  The one pin of a row's
@@ -187,7 +184,10 @@ void held_feed_shapes(YINST *inst, YMPIN *mpin, int net) {
 // no net holds): all but the crossing's own net would be shorted by it.
 std::vector<int> feed_shape_nets(const FEEDCAND &c) {
   std::vector<int> nets;
-  if (!c.inst || otc_instance(c.inst->row) == c.inst) return nets;
+  if (!c.inst) return nets;
+  if (const std::optional<OTCCOLUMN> column = otc_column(c.inst, c.mpin, c.pos, 0))
+    return otc_column_nets(otc_columnsG, *column);
+  if (otc_instance(c.inst->row) == c.inst) return nets;
   for (const YRECT &r : feed_pin_shapes(c.inst, c.mpin))
     for (const HELDSHAPE &h : feed_shapesG)
       if ((h.inst != c.inst || h.mpin != c.mpin) && r.x1 <= h.r.x2 && h.r.x1 <= r.x2 && r.y1 <= h.r.y2 &&
@@ -217,6 +217,50 @@ int find_closest_cell(const FEEDREGION &w, int pos) {
 
 void used_feed_pin(const YINST *inst, const YMPIN *mpin, int along) { used_pinsG.insert(pin_key(inst, mpin, along)); }
 
+std::optional<OTCCOLUMN> otc_column(YINST *inst, YMPIN *mpin, int along, int net) {
+  PGPIN probe{};
+  probe.inst = inst, probe.mpin = mpin, probe.row = inst->row, probe.x = probe.y = along;
+  if (!otc_fixed_pin(&probe) || !techG || inst->row < 1 || inst->row > numRowsG) return std::nullopt;
+  const bool v = row_vertical(barrayG[inst->row]);
+  OTCCOLUMN c{net, inst->row, port_layer(mpin, 1), along, INT32_MAX, INT32_MIN};
+  trans_init(inst);
+  for (int k = 1; Ypin_to_port(&probe, k); k++) {
+    // With the port tables a pin's ports move onto the row's edges;
+    // without them they stand at their shapes.
+    int x, y;
+    if (pinports_validG)
+      channel_port_pos(&probe, k, &x, &y);
+    else
+      find_port_point(&probe, k, &x, &y);
+    c.lo = std::min(c.lo, v ? x : y), c.hi = std::max(c.hi, v ? x : y);
+  }
+  if (c.lo > c.hi || c.layer < 1 || c.layer > techG->num_routing) return std::nullopt;
+  return c;
+}
+
+OTCCOLUMNS held_otc_columns() {
+  OTCCOLUMNS held;
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
+      if (p->inst && p->mpin && otc_fixed_pin(p))
+        if (const std::optional<OTCCOLUMN> c = otc_column(p->inst, p->mpin, otc_along(p), net)) held.emplace(c->along, *c);
+  return held;
+}
+
+std::vector<int> otc_column_nets(const OTCCOLUMNS &held, const OTCCOLUMN &c) {
+  std::vector<int> nets;
+  const double w = techG->width[c.layer], s = w + techG->spacing[c.layer];
+  const YBLOCK *row = barrayG[c.row];
+  if ((row_vertical(row) ? row->right - row->left : row->top - row->bottom) >= 3 * w + 2 * techG->spacing[c.layer])
+    return nets;
+  for (auto it = held.lower_bound(static_cast<int>(std::floor(c.along - s))); it != held.end() && it->first <= c.along + s;
+       ++it) {
+    const OTCCOLUMN &h = it->second;
+    if (h.layer == c.layer && std::abs(h.along - c.along) < s && h.lo <= c.hi && c.lo <= h.hi) nets.push_back(h.net);
+  }
+  return nets;
+}
+
 void hold_feed_metal() {
   feed_shapesG.clear();
   // The feed cells' own feed pins are metal whether a net holds them or
@@ -230,9 +274,13 @@ void hold_feed_metal() {
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
       if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8 && !otc_fixed_pin(p)) held_feed_shapes(p->inst, p->mpin, net);
+  otc_columnsG = held_otc_columns();
 }
 
-void free_feed_metal() { feed_shapesG.clear(); }
+void free_feed_metal() {
+  feed_shapesG.clear();
+  otc_columnsG.clear();
+}
 
 int core_route(YGPIN *a, YGPIN *b, int io) {
   int accepted = 0, core = 0;
@@ -633,7 +681,11 @@ void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND
     YINST *inst = c[j].inst;
     YMPIN *mpin = c[j].mpin;
     assign_feed_to_crossing(&x[i], &c[j], w.region);
-    if (inst && otc_instance(inst->row) != inst) held_feed_shapes(inst, mpin, net);
+    if (!inst) return;
+    if (const std::optional<OTCCOLUMN> column = otc_column(inst, mpin, c[j].pos, net))
+      otc_columnsG.emplace(column->along, *column);
+    else if (otc_instance(inst->row) != inst)
+      held_feed_shapes(inst, mpin, net);
   };
   if (sliced_assignment(a) == static_cast<int>(x.size())) Ymessage_print(YMSG_PLAIN, nullptr, "\n");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "driver.h"
@@ -209,7 +210,20 @@ double reassign_feeds(int row, const std::vector<DETOURFEED> &detours, const std
   for (const FREEFEED &f : free) a.cols.push_back(f.x);
   a.slices = s;
   a.routine = "reassign_feeds", a.unit = "fcomb", a.line = 1;
-  a.cost = [&](int i, int j, bool) { return reduce_scale(std::abs(free[j].x - detours[i].desired)); };
+  // An over-the-cell place whose column meets another net's over-the-cell
+  // feed of an abutting row would short the two.
+  const OTCCOLUMNS held = held_otc_columns();
+  std::vector<std::vector<int>> meeting;
+  for (const FREEFEED &f : free) {
+    const std::optional<OTCCOLUMN> column = otc_column(f.inst, f.mpin, f.x, 0);
+    meeting.push_back(column ? otc_column_nets(held, *column) : std::vector<int>{});
+  }
+  a.cost = [&](int i, int j, bool) {
+    const double cost = reduce_scale(std::abs(free[j].x - detours[i].desired));
+    for (int net : meeting[j])
+      if (net != detours[i].pin->net) return cost + kShortingFeed;
+    return cost;
+  };
   double total = 0;
   a.take = [&](int i, int j) { total += assign_cfeed(detours[i], free[j], row); };
   if (sliced_assignment(a) != static_cast<int>(detours.size())) return 0;

@@ -345,6 +345,27 @@ TEST(FeedCrossingsDeathTest, AnExplicitFeedWithoutAFeedModelEndsTheRun) {
       ::testing::ExitedWithCode(1), "ERROR\\[find_closest_cell\\]:Could not find feed cell. Fatal");
 }
 
+// A model of one feed pin, its two ports a point each dy below and above
+// the cell's origin on layer 2.
+struct FeedModel {
+  YMODEL model{};
+  YMPIN pin{};
+  YPORT ports[2]{};
+  double xs[2][2]{}, ys[2][2]{};
+  FeedModel(const char *pin_name, int dy) {
+    for (int k = 0; k < 2; k++) {
+      ys[k][1] = k ? dy : -dy;
+      ports[k].x = xs[k], ports[k].y = ys[k];
+      ports[k].numpts = 1, ports[k].layer = 2;
+    }
+    ports[0].next = &ports[1];
+    pin.type = YPIN_FEED, pin.ports = &ports[0];
+    pin.name = const_cast<char *>(pin_name);
+    model.type = YMODEL_STANDARD, model.pins = &pin;
+    model.name = const_cast<char *>("M");
+  }
+};
+
 }  // namespace
 
 // Abutting rows (y 10..20, 20..30): a feed cell A of row 2 at x 40 has its
@@ -355,24 +376,6 @@ TEST(FeedCrossingsDeathTest, AnExplicitFeedWithoutAFeedModelEndsTheRun) {
 // within the spacing.  Either shorts A's metal unless A is net 2's own, so
 // the feed at 50 is taken; a feed pin no net holds is metal too.
 TEST(FeedAssignment, AFeedKeepsClearOfTheFeedMetalOfTheAbuttingRow) {
-  struct Model {
-    YMODEL model{};
-    YMPIN pin{};
-    YPORT ports[2]{};
-    double xs[2][2]{}, ys[2][2]{};
-    Model(const char *pin_name, int dy) {
-      for (int k = 0; k < 2; k++) {
-        ys[k][1] = k ? dy : -dy;
-        ports[k].x = xs[k], ports[k].y = ys[k];
-        ports[k].numpts = 1, ports[k].layer = 2;
-      }
-      ports[0].next = &ports[1];
-      pin.type = YPIN_FEED, pin.ports = &ports[0];
-      pin.name = const_cast<char *>(pin_name);
-      model.type = YMODEL_STANDARD, model.pins = &pin;
-      model.name = const_cast<char *>("M");
-    }
-  };
   enum Holder { kFree, kNet1, kNet2 };
   struct Case {
     const char *what;
@@ -388,10 +391,10 @@ TEST(FeedAssignment, AFeedKeepsClearOfTheFeedMetalOfTheAbuttingRow) {
     int layer_index[2] = {1, 2};
     double half_width[2] = {3, 3}, spacing[2] = {4, 4};
     techG->index_of_layer = layer_index - 1, techG->half_width = half_width - 1, techG->spacing = spacing - 1;
-    Model feed_cell("F", 3), otc("IC_OTC.F.1", 5), short_of_edge("F", 2);
-    Model &offered = t.over_the_cell ? otc : short_of_edge;
+    FeedModel feed_cell("F", 3), otc("IC_OTC.F.1", 5), short_of_edge("F", 2);
+    FeedModel &offered = t.over_the_cell ? otc : short_of_edge;
     std::vector<std::unique_ptr<YINST>> cells;
-    auto cell = [&](Model &m, int x, int y, int row) {
+    auto cell = [&](FeedModel &m, int x, int y, int row) {
       cells.push_back(std::make_unique<YINST>());
       YINST *c = cells.back().get();
       *c = YINST{};
@@ -432,5 +435,62 @@ TEST(FeedAssignment, AFeedKeepsClearOfTheFeedMetalOfTheAbuttingRow) {
       if (tree) Yrbtree_free(tree, nullptr);
     row_treesG = nullptr;
     techG->index_of_layer = nullptr, techG->half_width = techG->spacing = nullptr;
+  }
+}
+
+// Abutting rows (y 10..20, 20..30), the pins' ports at their shapes: a pin
+// of a row's over-the-cell instance has its ports 7 below and above the
+// row's centre, so its column reaches 2 over each edge, over the column of
+// the abutting row's feed at that place.  Net 2 crosses row 1 at x 40 and
+// may take the row's over-the-cell feed at 40 or at 50; net 1 holds row
+// 2's at 40.  On one layer of wires 6 wide and 4 apart the two columns
+// would meet where the row has no room to take one round the other: net 2
+// takes the feed at 50 (a wire and its spacing from 40), unless the column
+// at 40 is net 2's own or on another layer, or the layer's wires are thin
+// enough (2 wide, 1 apart) for the row to hold a jog.
+TEST(FeedAssignment, AnOverTheCellFeedKeepsClearOfTheColumnOfAnotherNetsFeedInTheAbuttingRow) {
+  struct Case {
+    const char *what;
+    int holder, layer;
+    double width, spacing;
+    int taken;
+  };
+  FeedModel layer2("IC_OTC.F1", 7), layer1("IC_OTC.F2", 7);
+  for (YPORT &p : layer1.ports) p.layer = 1;
+  for (const Case &t : {Case{"another net's feed", 1, 2, 6, 4, 50}, Case{"the net's own feed", 2, 2, 6, 4, 40},
+                        Case{"another layer's feed", 1, 1, 6, 4, 40}, Case{"a row with room", 1, 2, 2, 1, 40}}) {
+    SCOPED_TRACE(t.what);
+    DensityFixture d(true);
+    pinports_validG = 0;
+    init_steiner_model();
+    int layer_index[2] = {1, 2};
+    double width[2] = {t.width, t.width}, half_width[2] = {t.width / 2, t.width / 2}, spacing[2] = {t.spacing, t.spacing};
+    techG->index_of_layer = layer_index - 1, techG->width = width - 1, techG->half_width = half_width - 1;
+    techG->spacing = spacing - 1;
+    YINST rows[2]{};
+    for (int r = 0; r < 2; r++) {
+      rows[r].name = const_cast<char *>(r ? "IC_OTC.R2" : "IC_OTC.R1");
+      rows[r].model = &layer2.model, rows[r].x = 80, rows[r].y = 15 + 10 * r, rows[r].row = r + 1;
+    }
+    d.make_nets(2);
+    PGPIN *held = pgpin(d.pin(t.holder, 2, 40));
+    held->inst = &rows[1], held->mpin = t.layer == 2 ? &layer2.pin : &layer1.pin;
+    Ynetlist_add_to_inst(held);
+    std::vector<FEEDCAND> cands{{&rows[0], &layer2.model, &layer2.pin, 0, 40}, {&rows[0], &layer2.model, &layer2.pin, 0, 50}};
+    std::vector<FEEDCROSS> x{{40, make_segment(d.pin(2, 1, 40), 1, d.pin(2, 2, 40), 1)}};
+    int region = 0;
+    for (int i = 1; i <= num_regsG; i++)
+      if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 1) region = i;
+    ASSERT_NE(region, 0);
+    FEEDREGION w;
+    w.region = region, w.row = 1, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 10, w.chi = 20;
+    ztest::captured([&] {
+      hold_feed_metal();
+      assign_feeds(w, x, cands);
+      free_feed_metal();
+    });
+    ASSERT_NE(rows[0].pins, nullptr);
+    EXPECT_EQ(otc_along(rows[0].pins), t.taken);
+    techG->index_of_layer = nullptr, techG->width = techG->half_width = techG->spacing = nullptr;
   }
 }
