@@ -29,6 +29,7 @@
 #include "structure.h"
 #include "yrbtree.h"
 #include "yrouting.h"
+#include "yrow.h"
 #include "yrules.h"
 #include "ymessage.h"
 #include "ytechno.h"
@@ -968,23 +969,23 @@ int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
 // between rows on both sides takes its row pins itself, and a gap is
 // gap_pin_box's.
 int edge_pin_row(YGPIN *pin, int port, int region, int *x, int *y) {
-  if (region < 1 || region > num_regsG || flat_region(region) || !pin->inst || pin->inst->row <= 0) return 0;
+  const int row = pin->inst ? pgpin(pin)->row : 0;
+  if (region < 1 || region > num_regsG || flat_region(region) || row < 1 || row > numRowsG) return 0;
   const RREGION *c = regionsG[region];
   YRECT area;
   if (c->type == REGION_ROW || c->object ||
       ((c->type == REGION_HCHANNEL || c->type == REGION_VCHANNEL) && find_virtual_area(region, &area)))
     return 0;
+  // The row's integer box, onto which the tables move the ports: the
+  // regions beside it may share a unit with it.
+  const PROW &r = prow(row);
   int px, py;
   find_port_pos(pin, port, &px, &py);
+  const bool on_edge = row_vertical(barrayG[row]) ? px == r.left || px == r.right : py == r.bottom || py == r.top;
   double rx, ry;
-  const int row = find_real_port_pos(pin, port, &rx, &ry);
-  if (row < 1 || row > num_regsG || row == region || regionsG[row]->type != REGION_ROW) return 0;
-  const RREGION *b = regionsG[row];
-  const bool on_edge = along_x_gap(b) ? py == nearest(b->y1) || py == nearest(b->y2)
-                                      : px == nearest(b->x1) || px == nearest(b->x2);
-  if (!on_edge) return 0;
+  if (!on_edge || r.region == region || find_real_port_pos(pin, port, &rx, &ry) != r.region) return 0;
   *x = nearest(rx), *y = nearest(ry);
-  return row;
+  return r.region;
 }
 
 // A route crossing the gap at column c on the layer: its piece in the gap
@@ -1152,8 +1153,18 @@ void add_edge_pin_pieces() {
         if (const RDETAIL *d = find_detail_in_region(region, l, net))
           reached = std::any_of(d->pieces.begin(), d->pieces.end(), [&](const RSEG *p) { return meet(p, &at); });
       if (!reached) return;
-      add_piece(net, region, layer, px, py, px, py);
-      add_piece(net, row, layer, px, py, px, py);
+      // The channel's piece runs from the port to the side it shares with
+      // the row, which the port may lie a unit off.
+      const RREGION *c = regionsG[region], *b = regionsG[row];
+      if (along_x_gap(b)) {
+        const int side = nearest(c->y1 < b->y1 ? c->y2 : c->y1);
+        add_piece(net, region, layer, px, py, px, side);
+        add_piece(net, row, layer, px, side, px, side);
+      } else {
+        const int side = nearest(c->x1 < b->x1 ? c->x2 : c->x1);
+        add_piece(net, region, layer, px, py, side, py);
+        add_piece(net, row, layer, side, py, side, py);
+      }
     }, true);
 }
 
