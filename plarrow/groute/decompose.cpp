@@ -1135,8 +1135,9 @@ void add_gap_pin_pieces() {
 // A row pin whose port lies on its row's edge in a channel with room for
 // wires is a pin of its row's box at its shape (edge_pin_row): the channel's
 // frame keeps the edge free, so where the net's route reaches the port, it
-// crosses the edge there on the first layer across the edge, a point on the
-// shared side in both boxes, and runs in the row's box to the shape.
+// crosses the edge there on the first layer across the edge (the channel's
+// piece reaches the shared side, where the row's box holds the point) and
+// runs in the row's box to the shape.
 void add_edge_pin_pieces() {
   std::set<std::pair<YGPIN *, int>> seen;
   for (int net = 1; net <= numnetsG; net++)
