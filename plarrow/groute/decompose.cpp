@@ -29,6 +29,7 @@
 #include "structure.h"
 #include "yrbtree.h"
 #include "yrouting.h"
+#include "yrow.h"
 #include "yrules.h"
 #include "ymessage.h"
 #include "ytechno.h"
@@ -707,10 +708,9 @@ void carry_all(int region, int layer, RDETAIL *e) {
 // left to the work items starts at a bound of the span, far from the route.
 void align_otc_pin(YGPIN *pin, int port) {
   int x, y;
-  int region = find_port_pos(pin, port, &x, &y);
+  // A pin in a gap or on its row's edge is its box's: its chains start there.
+  const int region = pin_box(pin, port, &x, &y);
   if (region < 1 || region > num_regsG) return;
-  // A pin in a gap is its box's: its chains start there.
-  if (flat_region(region) && !(region = gap_pin_box(pin, port, region, &x, &y))) return;
   for (int layer = 1; layer <= techG->num_routing; layer++)
     if (RDETAIL *e = find_detail_in_region(region, layer, pin->net)) carry_all(region, layer, e);
 }
@@ -942,6 +942,52 @@ int gap_layer(bool along_x) {
 
 bool along_x_gap(const RREGION *g) { return g->x2 - g->x1 > g->y2 - g->y1; }
 
+// A channel between abutting rows holds no wire and gets no cell: a pin
+// whose port lies in the gap is a pin of the box that holds its shape, else
+// of a box beside the gap spanning it, its own cell's row first; (x, y) the
+// shape's point.  0 when no box is found.
+int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
+  double rx, ry;
+  const int real = find_real_port_pos(pin, port, &rx, &ry);
+  *x = nearest(rx), *y = nearest(ry);
+  if (real >= 1 && !flat_region(real)) return real;
+  const bool along_x = along_x_gap(regionsG[gap]);
+  const int row = pin->inst ? pin->inst->row : 0, at = along_x ? *x : *y;
+  int found = 0;
+  for (int direction : along_x ? std::vector{DIR_BELOW, DIR_ABOVE} : std::vector{DIR_LEFT, DIR_RIGHT})
+    for (int n : side_regions(gap, direction)) {
+      const RREGION *r = regionsG[n];
+      if (flat_region(n) || at < nearest(along_x ? r->x1 : r->y1) || at > nearest(along_x ? r->x2 : r->y2)) continue;
+      if (row > 0 && int(r->row) == row) return n;
+      if (!found) found = n;
+    }
+  return found;
+}
+
+// The row box of a row pin whose port lies in `region` on its row's edge,
+// beyond the row, with the pin's shape point; 0 for any other.  A channel
+// between rows on both sides takes its row pins itself, and a gap is
+// gap_pin_box's.
+int edge_pin_row(YGPIN *pin, int port, int region, int *x, int *y) {
+  const int row = pin->inst ? pgpin(pin)->row : 0;
+  if (region < 1 || region > num_regsG || flat_region(region) || row < 1 || row > numRowsG) return 0;
+  const RREGION *c = regionsG[region];
+  YRECT area;
+  if (c->type == REGION_ROW || c->object ||
+      ((c->type == REGION_HCHANNEL || c->type == REGION_VCHANNEL) && find_virtual_area(region, &area)))
+    return 0;
+  // The row's integer box, onto which the tables move the ports: the
+  // regions beside it may share a unit with it.
+  const PROW &r = prow(row);
+  int px, py;
+  find_port_pos(pin, port, &px, &py);
+  const bool on_edge = row_vertical(barrayG[row]) ? px == r.left || px == r.right : py == r.bottom || py == r.top;
+  double rx, ry;
+  if (!on_edge || r.region == region || find_real_port_pos(pin, port, &rx, &ry) != r.region) return 0;
+  *x = nearest(rx), *y = nearest(ry);
+  return r.region;
+}
+
 // A route crossing the gap at column c on the layer: its piece in the gap
 // spans the gap, and box `box` beside it gets the point on its facing side.
 void add_gap_crossing(int net, int gap, int box, int layer, int c, bool span) {
@@ -1082,6 +1128,43 @@ void add_gap_pin_pieces() {
             if (other == near) break;
           }
         }
+      }
+    }, true);
+}
+
+// A row pin whose port lies on its row's edge in a channel with room for
+// wires is a pin of its row's box at its shape (edge_pin_row): the channel's
+// frame keeps the edge free, so where the net's route reaches the port, it
+// crosses the edge there on the first layer across the edge (the channel's
+// piece reaches the shared side, where the row's box holds the point) and
+// runs in the row's box to the shape.
+void add_edge_pin_pieces() {
+  std::set<std::pair<YGPIN *, int>> seen;
+  for (int net = 1; net <= numnetsG; net++)
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      if (!seen.insert({pin, port}).second) return;
+      int px, py, x, y;
+      const int region = find_port_pos(pin, port, &px, &py);
+      const int row = edge_pin_row(pin, port, region, &x, &y);
+      const int layer = row ? gap_layer(along_x_gap(regionsG[row])) : 0;
+      if (!layer) return;
+      const RSEG at{0, px, py, px, py};
+      bool reached = false;
+      for (int l = 1; l <= techG->num_routing && !reached; l++)
+        if (const RDETAIL *d = find_detail_in_region(region, l, net))
+          reached = std::any_of(d->pieces.begin(), d->pieces.end(), [&](const RSEG *p) { return meet(p, &at); });
+      if (!reached) return;
+      // The channel's piece runs from the port to the side it shares with
+      // the row, which the port may lie a unit off.
+      const RREGION *c = regionsG[region], *b = regionsG[row];
+      if (along_x_gap(b)) {
+        const int side = nearest(c->y1 < b->y1 ? c->y2 : c->y1);
+        add_piece(net, region, layer, px, py, px, side);
+        add_piece(net, row, layer, px, side, px, side);
+      } else {
+        const int side = nearest(c->x1 < b->x1 ? c->x2 : c->x1);
+        add_piece(net, region, layer, px, py, side, py);
+        add_piece(net, row, layer, side, py, side, py);
       }
     }, true);
 }
@@ -1299,27 +1382,17 @@ void add_corner_pieces() {
 
 }  // namespace
 
+int pin_box(YGPIN *pin, int port, int *x, int *y) {
+  const int region = find_port_pos(pin, port, x, y);
+  if (region < 1 || region > num_regsG) return region;
+  if (flat_region(region)) return gap_pin_box(pin, port, region, x, y);
+  const int row = edge_pin_row(pin, port, region, x, y);
+  return row ? row : region;
+}
+
 int feed_layer(const YGPIN *pin, int layer) {
   auto at = feed_layersG.find(pin);
   return at == feed_layersG.end() ? layer : at->second;
-}
-
-int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
-  double rx, ry;
-  const int real = find_real_port_pos(pin, port, &rx, &ry);
-  *x = nearest(rx), *y = nearest(ry);
-  if (real >= 1 && !flat_region(real)) return real;
-  const bool along_x = along_x_gap(regionsG[gap]);
-  const int row = pin->inst ? pin->inst->row : 0, at = along_x ? *x : *y;
-  int found = 0;
-  for (int direction : along_x ? std::vector{DIR_BELOW, DIR_ABOVE} : std::vector{DIR_LEFT, DIR_RIGHT})
-    for (int n : side_regions(gap, direction)) {
-      const RREGION *r = regionsG[n];
-      if (flat_region(n) || at < nearest(along_x ? r->x1 : r->y1) || at > nearest(along_x ? r->x2 : r->y2)) continue;
-      if (row > 0 && int(r->row) == row) return n;
-      if (!found) found = n;
-    }
-  return found;
 }
 
 std::vector<RDETAIL> *region_details(int region, int layer) {
@@ -1369,6 +1442,7 @@ void build_detail_structures() {
         for (RSEG *p : *route) add_detail_piece(net, p);
   add_feed_pieces();
   add_gap_pin_pieces();
+  add_edge_pin_pieces();
 }
 
 void determine_passthrus(int net) {

@@ -55,11 +55,15 @@ void add_detail_piece(int net, RSEG *piece);
 // every segment) that are pins of an instance, in segment order, each with
 // its port (at least 1).
 void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool plain = false);
-// A channel between abutting rows holds no wire and gets no cell: a pin
-// whose port lies in the gap is a pin of the box that holds its shape, else
-// of a box beside the gap spanning it, its own cell's row first; (x, y) the
-// shape's point.  0 when no box is found.
-int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y);
+// The region whose switchbox holds the pin's end at the port, with the
+// point there: the port's region and position, but a row pin whose port
+// lies on its row's edge beyond the row is a pin of its row's box at its
+// shape.  A channel between abutting rows holds no wire and gets no cell: a
+// pin whose port lies in the gap is a pin of the box that holds its shape,
+// else of a box beside the gap spanning it, its own cell's row first (0
+// when no box is found).  A channel with room for wires keeps the row's
+// edge free inside its frame: the route crosses the edge to the shape.
+int pin_box(YGPIN *pin, int port, int *x, int *y);
 // The layer the cut runs an over-the-cell feed's pin on: its port's layer
 // unless the boxes the feed runs through hold no wire of it.
 int feed_layer(const YGPIN *pin, int layer);

@@ -48,8 +48,7 @@ std::vector<std::vector<BOXPIN>> net_pins() {
     for_each_pin_end(net, [&](YGPIN *pin, int port) {
       if (!seen.insert({pin, port}).second) return;
       int x, y;
-      int region = find_port_pos(pin, port, &x, &y);
-      if (region >= 1 && region <= num_regsG && flat_region(region)) region = gap_pin_box(pin, port, region, &x, &y);
+      const int region = pin_box(pin, port, &x, &y);
       int layer = pin->mpin ? port_layer(pin->mpin, port) : 0;
       if (layer < 1 || layer > techG->num_routing) layer = first_hlayer();
       layer = feed_layer(pin, layer);

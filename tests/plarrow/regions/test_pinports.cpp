@@ -5,7 +5,9 @@
 // ports give, and the tables' refresh and release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "groute.h"
@@ -246,4 +248,66 @@ TEST_F(PortTables, FeedPinsOnTheTreesFollowTheRebuiltRegions) {
   steinerHeadG = nullptr;
 }
 
+
+// A pin of row 1 (region 2) whose port lies on the row's bottom edge in
+// channel 1 below, its shape at the cell's centre, and a pin in the
+// channel, joined by a route along the edge on the horizontal layer that
+// turns down to the second pin on the vertical one.  The row pin is a pin
+// of the row's box at its shape, and its route crosses the edge on the
+// vertical layer at the port's column: both boxes hold the route there,
+// and each crosses into the other at it.  The pin in the channel stays
+// the channel's.  So too where the two regions share their side a unit
+// above the row's edge, as the region build may leave them.
+TEST_F(PortTables, ARowPinOnItsRowsEdgeIsItsRowsBoxsPinReachedAcrossTheEdge) {
+  PGPIN *a = pin(cell(50, 15, 1), {{0, -5}}), *b = pin(cell(100, 5, 0), {{0, 0}});
+  std::vector<double> at{0, 0};
+  YPORT shape{};
+  shape.x = at.data(), shape.y = at.data(), shape.numpts = 1;
+  edge_portsG[a->mpin->ports] = &shape;
+  double width[2] = {2, 2};
+  techG->width = width - 1;
+  init_steiner_model();
+  for (int shared : {10, 11}) {
+    SCOPED_TRACE(shared);
+    ztest::captured([] { setup_routing_regions(); });
+    ztest::captured([] { setup_port_info(); });
+    regionsG[1]->y2 = regionsG[2]->y1 = shared;
+    SEGMENT seg{};
+    seg.node1 = a, seg.node2 = b, seg.ports = 0x11;
+    init_cseg(&seg, 0);
+    cseg_add_piece(&seg, 0, 1, 1, 50, 10, 100, 10);
+    cseg_add_piece(&seg, 0, 1, 2, 100, 10, 100, 5);
+    std::vector<SEGMENT *> heads = {nullptr, &seg};
+    netsegHeadG = heads.data();
+    build_detail_structures();
+    determine_passthrus(1);
+    struct Want {
+      PGPIN *pin;
+      int port_region, box, x, y;
+    };
+    for (const Want &w : {Want{a, 1, 2, 50, 15}, Want{b, 1, 1, 100, 5}}) {
+      SCOPED_TRACE(w.x);
+      int x, y;
+      EXPECT_EQ(find_port_pos(w.pin, 1, &x, &y), w.port_region);
+      EXPECT_EQ(pin_box(w.pin, 1, &x, &y), w.box);
+      EXPECT_EQ(x, w.x);
+      EXPECT_EQ(y, w.y);
+    }
+    for (auto [region, side, next] : {std::tuple{2, 1, 1}, {1, 2, 2}}) {
+      SCOPED_TRACE(region);
+      const RDETAIL *e = find_detail_in_region(region, 2, 1);
+      ASSERT_NE(e, nullptr);
+      ASSERT_EQ(e->crossings.size(), 1u);
+      EXPECT_EQ(e->crossings[0].side, side);
+      EXPECT_EQ(e->crossings[0].region, next);
+      EXPECT_EQ(e->crossings[0].middle, 50);
+    }
+    netsegHeadG = nullptr;
+    free_complex_routes(seg.cseg);
+    free_routing_ports(1);
+    free_regions();
+  }
+  edge_portsG.erase(a->mpin->ports);
+  techG->width = nullptr;
+}
 }  // namespace
