@@ -234,6 +234,31 @@ struct PlacementUse {
   long resting = 0;            // placements left to make without the memo
 };
 
+// The placements of the search in hand, filed by their key's hash in a
+// table of fixed size (a later placement takes the slot of another), their
+// regions in one list: the nodes filed under one tile place the same vias
+// over the same areas, and a lookup that allocates nothing costs less than
+// the placements found again save.
+struct SearchPlacement {
+  PlacementKey key;
+  long search = 0;  // the search it was found in
+  bool fits;
+  uint32_t first, count;  // its regions in SearchPlacements::regions
+};
+constexpr size_t kSearchPlacementSlots = 1 << 12;
+// A search whose regions grow past this many starts its table again.
+constexpr size_t kMostSearchRegions = 1 << 16;
+struct SearchPlacements {
+  long search = 1;
+  std::vector<SearchPlacement> slots;
+  std::vector<YRECT> regions;
+
+  void restart() {
+    search++;
+    regions.clear();
+  }
+};
+
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   bool kept = false;    // the spacing memos and placements outlive a search (via_walks_keep)
@@ -241,6 +266,7 @@ struct SearchWalks {
   std::vector<StoreCells> stores;
   PlacementMemo placements;
   PlacementUse use;
+  SearchPlacements searched;  // while the real planes are not kept
   std::vector<long> real_stamps;  // by layer, those of the real planes the placements were found in
   // The spacing memos of the round of searches in hand: each search's own,
   // unless the caller keeps the real planes (via_walks_keep).
@@ -418,6 +444,7 @@ void via_walks_reset() {
   // The planes' cells outlive the search, brought up to date with the
   // paints when next used; those of a plane no longer in use go.
   if (!search_walksG.kept) search_walksG.round++;
+  search_walksG.searched.restart();
   std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
     for (int l = 1; l <= T()->nlayers; l++)
       if (real_plane(l) == c.plane) return false;
@@ -1137,9 +1164,11 @@ void key_obstacles(PlacementKey &key, int layer, const YRECT &b, int net, const 
 }
 
 // The free via centres of a placement as the canonical pieces within `b`;
-// false when none is left.  While the real planes are kept from search to
-// search, the same placement under the same obstacles near it frees the
-// same centres: they are found once.
+// false when none is left.  Within a search the real planes and the
+// obstacle set stay as they are, so a placement made again (by another node
+// of the same tile) frees the same centres; while the real planes are kept
+// from search to search, the same placement under the same obstacles near
+// it does too: they are found once.
 bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, std::vector<YRECT> *regions) {
   auto find = [&] {
     // Kept from placement to placement, with the room their vectors took.
@@ -1149,7 +1178,26 @@ bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, 
     return true;
   };
   PlacementUse &use = search_walksG.use;
-  if (!search_walksG.kept) return find();
+  const int y = node->layer;
+  const int modes = (design_error_search() ? 1 : 0) | (relaxed_search() ? 2 : 0) | via->flags2 << 2;
+  PlacementKey key{net, y, z, modes, via, b,
+                   {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full}};
+  if (!search_walksG.kept) {
+    if (!search_walksG.active || !mz_searchG.visited) return find();
+    SearchPlacements &table = search_walksG.searched;
+    if (table.slots.empty()) table.slots.resize(kSearchPlacementSlots);
+    SearchPlacement &slot = table.slots[PlacementHash{}(key) & (kSearchPlacementSlots - 1)];
+    if (slot.search == table.search && slot.key == key) {
+      regions->assign(table.regions.begin() + slot.first, table.regions.begin() + slot.first + slot.count);
+      return slot.fits;
+    }
+    const bool fits = find();
+    const size_t count = fits ? regions->size() : 0;
+    if (table.regions.size() + count > kMostSearchRegions) table.restart();
+    slot = {key, table.search, fits, static_cast<uint32_t>(table.regions.size()), static_cast<uint32_t>(count)};
+    table.regions.insert(table.regions.end(), regions->begin(), regions->begin() + static_cast<long>(count));
+    return fits;
+  }
   if (use.resting > 0) {
     use.resting--;
     return find();
@@ -1160,10 +1208,6 @@ bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, 
     if (use.resting) return find();
   }
   use.looked++;
-  const int y = node->layer;
-  const int modes = (design_error_search() ? 1 : 0) | (relaxed_search() ? 2 : 0) | via->flags2 << 2;
-  PlacementKey key{net, y, z, modes, via, b,
-                   {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full}};
   key_obstacles(key, y, b, net, enclosure_on(via, y));
   key_obstacles(key, z, b, net, enclosure_on(via, z));
   PlacementMemo &memo = search_walksG.placements;
