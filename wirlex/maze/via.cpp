@@ -267,6 +267,9 @@ struct SearchWalks {
   PlacementMemo placements;
   PlacementUse use;
   SearchPlacements searched;  // while the real planes are not kept
+  // The searched net's spacing by layer (NaN: not looked up yet).
+  int spacing_net = 0;
+  std::vector<double> spacings;
   std::vector<long> real_stamps;  // by layer, those of the real planes the placements were found in
   // The spacing memos of the round of searches in hand: each search's own,
   // unless the caller keeps the real planes (via_walks_keep).
@@ -274,6 +277,20 @@ struct SearchWalks {
 };
 
 SearchWalks search_walksG;
+
+// The net's spacing on a routing layer: within a search, where every
+// placement asks it of the layers it touches, looked up once.
+double net_spacing(int layer, int net) {
+  SearchWalks &w = search_walksG;
+  if (!w.active || !mz_searchG.visited || layer < 1 || layer > T()->nlayers) return common_spacing(layer, net, 0);
+  if (w.spacings.empty() || w.spacing_net != net) {
+    w.spacings.assign(static_cast<size_t>(T()->nlayers) + 1, std::nan(""));
+    w.spacing_net = net;
+  }
+  double &v = w.spacings[static_cast<size_t>(layer)];
+  if (std::isnan(v)) v = common_spacing(layer, net, 0);
+  return v;
+}
 
 // A window this many cells across, or more, is walked on the plane itself.
 constexpr long kMostCells = 16;
@@ -445,6 +462,7 @@ void via_walks_reset() {
   // paints when next used; those of a plane no longer in use go.
   if (!search_walksG.kept) search_walksG.round++;
   search_walksG.searched.restart();
+  search_walksG.spacings.clear();
   std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
     for (int l = 1; l <= T()->nlayers; l++)
       if (real_plane(l) == c.plane) return false;
@@ -610,7 +628,7 @@ JoinedRule joined_rule(int layer, int net, double ex, double ey) {
   if (!s || !s->table || s->rows < 2 || !s->row_width || (t->fixed_spacing_on && t->fixed_spacing_on[layer]) ||
       (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x4)))
     return rule;
-  const double base = common_spacing(layer, net, 0), eps = t->eps;
+  const double base = net_spacing(layer, net), eps = t->eps;
   for (int k = 2; k <= s->rows; k++) {
     const double w = s->row_width[k];
     if (w > ey + eps) break;
@@ -705,7 +723,7 @@ void block_joined_metal(int layer, const YRECT &b, int net, const ViaRectangle &
 // to another net's shapes are no longer free.
 void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, FreeCentres &free) {
   RouterTech *t = T();
-  double s = common_spacing(layer, net, 0), eps = t->eps;
+  double s = net_spacing(layer, net), eps = t->eps;
   double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
   YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey);
   bool relaxed = relaxed_search(), errors = design_error_search();
@@ -826,7 +844,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
   RouterTech *t = T();
   const ViaRectangle &cr = via->cut_rect;
   double eps = t->eps;
-  double reach = std::max(common_spacing(c.y, net, 0), common_spacing(c.z, net, 0)) + std::max(t->width[c.y], t->width[c.z]);
+  double reach = std::max(net_spacing(c.y, net), net_spacing(c.z, net)) + std::max(t->width[c.y], t->width[c.z]);
   auto apply = [&](SpacingRule *r) {
     int l = r->other;
     if (l < 1 || l > t->nlayers) return;
