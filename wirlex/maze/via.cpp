@@ -234,6 +234,31 @@ struct PlacementUse {
   long resting = 0;            // placements left to make without the memo
 };
 
+// The placements of the search in hand, filed by their key's hash in a
+// table of fixed size (a later placement takes the slot of another), their
+// regions in one list: the nodes filed under one tile place the same vias
+// over the same areas, and a lookup that allocates nothing costs less than
+// the placements found again save.
+struct SearchPlacement {
+  PlacementKey key;
+  long search = 0;  // the search it was found in
+  bool fits;
+  uint32_t first, count;  // its regions in SearchPlacements::regions
+};
+constexpr size_t kSearchPlacementSlots = 1 << 12;
+// A search whose regions grow past this many starts its table again.
+constexpr size_t kMostSearchRegions = 1 << 16;
+struct SearchPlacements {
+  long search = 1;
+  std::vector<SearchPlacement> slots;
+  std::vector<YRECT> regions;
+
+  void restart() {
+    search++;
+    regions.clear();
+  }
+};
+
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   bool kept = false;    // the spacing memos and placements outlive a search (via_walks_keep)
@@ -241,6 +266,10 @@ struct SearchWalks {
   std::vector<StoreCells> stores;
   PlacementMemo placements;
   PlacementUse use;
+  SearchPlacements searched;  // while the real planes are not kept
+  // The searched net's spacing by layer (NaN: not looked up yet).
+  int spacing_net = 0;
+  std::vector<double> spacings;
   std::vector<long> real_stamps;  // by layer, those of the real planes the placements were found in
   // The spacing memos of the round of searches in hand: each search's own,
   // unless the caller keeps the real planes (via_walks_keep).
@@ -248,6 +277,20 @@ struct SearchWalks {
 };
 
 SearchWalks search_walksG;
+
+// The net's spacing on a routing layer: within a search, where every
+// placement asks it of the layers it touches, looked up once.
+double net_spacing(int layer, int net) {
+  SearchWalks &w = search_walksG;
+  if (!w.active || !mz_searchG.visited || layer < 1 || layer > T()->nlayers) return common_spacing(layer, net, 0);
+  if (w.spacings.empty() || w.spacing_net != net) {
+    w.spacings.assign(static_cast<size_t>(T()->nlayers) + 1, std::nan(""));
+    w.spacing_net = net;
+  }
+  double &v = w.spacings[static_cast<size_t>(layer)];
+  if (std::isnan(v)) v = common_spacing(layer, net, 0);
+  return v;
+}
 
 // A window this many cells across, or more, is walked on the plane itself.
 constexpr long kMostCells = 16;
@@ -418,6 +461,8 @@ void via_walks_reset() {
   // The planes' cells outlive the search, brought up to date with the
   // paints when next used; those of a plane no longer in use go.
   if (!search_walksG.kept) search_walksG.round++;
+  search_walksG.searched.restart();
+  search_walksG.spacings.clear();
   std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
     for (int l = 1; l <= T()->nlayers; l++)
       if (real_plane(l) == c.plane) return false;
@@ -583,7 +628,7 @@ JoinedRule joined_rule(int layer, int net, double ex, double ey) {
   if (!s || !s->table || s->rows < 2 || !s->row_width || (t->fixed_spacing_on && t->fixed_spacing_on[layer]) ||
       (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x4)))
     return rule;
-  const double base = common_spacing(layer, net, 0), eps = t->eps;
+  const double base = net_spacing(layer, net), eps = t->eps;
   for (int k = 2; k <= s->rows; k++) {
     const double w = s->row_width[k];
     if (w > ey + eps) break;
@@ -678,7 +723,7 @@ void block_joined_metal(int layer, const YRECT &b, int net, const ViaRectangle &
 // to another net's shapes are no longer free.
 void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, FreeCentres &free) {
   RouterTech *t = T();
-  double s = common_spacing(layer, net, 0), eps = t->eps;
+  double s = net_spacing(layer, net), eps = t->eps;
   double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
   YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey);
   bool relaxed = relaxed_search(), errors = design_error_search();
@@ -799,7 +844,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
   RouterTech *t = T();
   const ViaRectangle &cr = via->cut_rect;
   double eps = t->eps;
-  double reach = std::max(common_spacing(c.y, net, 0), common_spacing(c.z, net, 0)) + std::max(t->width[c.y], t->width[c.z]);
+  double reach = std::max(net_spacing(c.y, net), net_spacing(c.z, net)) + std::max(t->width[c.y], t->width[c.z]);
   auto apply = [&](SpacingRule *r) {
     int l = r->other;
     if (l < 1 || l > t->nlayers) return;
@@ -1137,9 +1182,11 @@ void key_obstacles(PlacementKey &key, int layer, const YRECT &b, int net, const 
 }
 
 // The free via centres of a placement as the canonical pieces within `b`;
-// false when none is left.  While the real planes are kept from search to
-// search, the same placement under the same obstacles near it frees the
-// same centres: they are found once.
+// false when none is left.  Within a search the real planes and the
+// obstacle set stay as they are, so a placement made again (by another node
+// of the same tile) frees the same centres; while the real planes are kept
+// from search to search, the same placement under the same obstacles near
+// it does too: they are found once.
 bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, std::vector<YRECT> *regions) {
   auto find = [&] {
     // Kept from placement to placement, with the room their vectors took.
@@ -1149,7 +1196,26 @@ bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, 
     return true;
   };
   PlacementUse &use = search_walksG.use;
-  if (!search_walksG.kept) return find();
+  const int y = node->layer;
+  const int modes = (design_error_search() ? 1 : 0) | (relaxed_search() ? 2 : 0) | via->flags2 << 2;
+  PlacementKey key{net, y, z, modes, via, b,
+                   {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full}};
+  if (!search_walksG.kept) {
+    if (!search_walksG.active || !mz_searchG.visited) return find();
+    SearchPlacements &table = search_walksG.searched;
+    if (table.slots.empty()) table.slots.resize(kSearchPlacementSlots);
+    SearchPlacement &slot = table.slots[PlacementHash{}(key) & (kSearchPlacementSlots - 1)];
+    if (slot.search == table.search && slot.key == key) {
+      regions->assign(table.regions.begin() + slot.first, table.regions.begin() + slot.first + slot.count);
+      return slot.fits;
+    }
+    const bool fits = find();
+    const size_t count = fits ? regions->size() : 0;
+    if (table.regions.size() + count > kMostSearchRegions) table.restart();
+    slot = {key, table.search, fits, static_cast<uint32_t>(table.regions.size()), static_cast<uint32_t>(count)};
+    table.regions.insert(table.regions.end(), regions->begin(), regions->begin() + static_cast<long>(count));
+    return fits;
+  }
   if (use.resting > 0) {
     use.resting--;
     return find();
@@ -1160,10 +1226,6 @@ bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, 
     if (use.resting) return find();
   }
   use.looked++;
-  const int y = node->layer;
-  const int modes = (design_error_search() ? 1 : 0) | (relaxed_search() ? 2 : 0) | via->flags2 << 2;
-  PlacementKey key{net, y, z, modes, via, b,
-                   {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full}};
   key_obstacles(key, y, b, net, enclosure_on(via, y));
   key_obstacles(key, z, b, net, enclosure_on(via, z));
   PlacementMemo &memo = search_walksG.placements;
