@@ -70,7 +70,7 @@ void expand_right(benchmark::State &state, bool clearances) {
   long made = 0;
   auto cost = [&](EXPAND *n) {
     if (expand_cost_node(&ctx, n)) made++;
-    YFREE(n);
+    free_expand(n);
   };
   for (auto _ : state) {
     for (YTILE *tile : tiles) {
@@ -80,7 +80,7 @@ void expand_right(benchmark::State &state, bool clearances) {
         while (EXPAND *e = static_cast<EXPAND *>(Ydeck_pop(deck))) cost(e);
         if (n->y <= tile->y) break;
       }
-      YFREE(p);
+      free_expand(p);
     }
   }
   state.counters["nodes"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);

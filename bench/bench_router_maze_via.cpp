@@ -91,11 +91,11 @@ void place(benchmark::State &state, bool crowded) {
     YRECT b = N(0, 900, 2000, 1100);
     double offsets[4] = {0, 0, 0, 0};
     benchmark::DoNotOptimize(check_oversize_via(p, &b, 1, 2, nullptr, offsets, deck, 0, u, 1));
-    while (auto *n = static_cast<EXPAND *>(Ydeck_pop(deck))) YFREE(n), regions++;
+    while (auto *n = static_cast<EXPAND *>(Ydeck_pop(deck))) free_expand(n), regions++;
   }
   state.counters["regions"] = benchmark::Counter(static_cast<double>(regions) / state.iterations());
   Ydeck_free(deck);
-  YFREE(p);
+  free_expand(p);
   clear_real_planes();
 }
 

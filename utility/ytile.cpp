@@ -500,30 +500,31 @@ static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
 }
 
 // Point search in stored coordinates; the point lies inside the plane.
-// The start is the hint when it lies within a bucket of the point, else the
-// entry of the point's bucket when that does, else the cheapest of these
-// and the entries of the four neighbouring buckets (each cost reads three
-// tiles); outside the grid, of the hint and the plane's top left and bottom
-// right tiles (where the walks over the whole plane begin and end).
+// The start is the hint when it holds the point, else the cheaper of the
+// hint and the entry of the point's bucket (a bucket crowded with small
+// tiles makes even a short way from the hint a long walk), and when neither
+// lies within a bucket of the point, the cheapest of these and the entries
+// of the four neighbouring buckets (each cost reads three tiles); outside
+// the grid, of the hint and the plane's top left and bottom right tiles
+// (where the walks over the whole plane begin and end).
 static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
   double best;
   long b = bucket(w, x, y);
-  if (w->gn && (best = walk_cost(w, start, x, y)) >= 1) {
+  if (w->gn && (best = walk_cost(w, start, x, y)) > 0) {
     auto consider = [&](YTILE *t) {
       double cost = t ? walk_cost(w, t, x, y) : best;
       if (cost < best) best = cost, start = t;
     };
-    if (b < 0) {
+    if (b >= 0) consider(live(w->grid[b]));
+    if (best >= 1 && b < 0) {
       consider(p->top->lb);
       consider(p->bottom->rt);
-    } else {
+    } else if (best >= 1) {
       long n = w->gn, size = static_cast<long>(w->grid.size());
-      consider(live(w->grid[b]));
-      if (best >= 1)
-        for (long c : {b - 1, b + 1, b - n, b + n})
-          if (c >= 0 && c < size) consider(live(w->grid[c]));
+      for (long c : {b - 1, b + 1, b - n, b + n})
+        if (c >= 0 && c < size) consider(live(w->grid[c]));
     }
   }
   p->hint = Ytile_goto_point(start, x, y);

@@ -366,6 +366,22 @@ struct FeedModel {
   }
 };
 
+// Feed assignment over row 1 (y 10..20) of the fixture's rows, with the
+// rows' feed metal held as the pass holds it.
+void assign_in_row_1(std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &cands) {
+  int region = 0;
+  for (int i = 1; i <= num_regsG; i++)
+    if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 1) region = i;
+  ASSERT_NE(region, 0);
+  FEEDREGION w;
+  w.region = region, w.row = 1, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 10, w.chi = 20;
+  ztest::captured([&] {
+    hold_feed_metal();
+    assign_feeds(w, x, cands);
+    free_feed_metal();
+  });
+}
+
 }  // namespace
 
 // Abutting rows (y 10..20, 20..30): a feed cell A of row 2 at x 40 has its
@@ -419,17 +435,7 @@ TEST(FeedAssignment, AFeedKeepsClearOfTheFeedMetalOfTheAbuttingRow) {
       Ynetlist_add_to_inst(held);
     }
     std::vector<FEEDCROSS> x{{40, make_segment(d.pin(2, 1, 40), 1, d.pin(2, 2, 40), 1)}};
-    int region = 0;
-    for (int i = 1; i <= num_regsG; i++)
-      if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 1) region = i;
-    ASSERT_NE(region, 0);
-    FEEDREGION w;
-    w.region = region, w.row = 1, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 10, w.chi = 20;
-    ztest::captured([&] {
-      hold_feed_metal();
-      assign_feeds(w, x, cands);
-      free_feed_metal();
-    });
+    ASSERT_NO_FATAL_FAILURE(assign_in_row_1(x, cands));
     for (const FEEDCAND &c : cands) EXPECT_EQ(c.inst->pins != nullptr, c.pos == t.taken) << c.pos;
     for (YRBTREE *tree : trees)
       if (tree) Yrbtree_free(tree, nullptr);
@@ -478,17 +484,7 @@ TEST(FeedAssignment, AnOverTheCellFeedKeepsClearOfTheColumnOfAnotherNetsFeedInTh
     Ynetlist_add_to_inst(held);
     std::vector<FEEDCAND> cands{{&rows[0], &layer2.model, &layer2.pin, 0, 40}, {&rows[0], &layer2.model, &layer2.pin, 0, 50}};
     std::vector<FEEDCROSS> x{{40, make_segment(d.pin(2, 1, 40), 1, d.pin(2, 2, 40), 1)}};
-    int region = 0;
-    for (int i = 1; i <= num_regsG; i++)
-      if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 1) region = i;
-    ASSERT_NE(region, 0);
-    FEEDREGION w;
-    w.region = region, w.row = 1, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 10, w.chi = 20;
-    ztest::captured([&] {
-      hold_feed_metal();
-      assign_feeds(w, x, cands);
-      free_feed_metal();
-    });
+    ASSERT_NO_FATAL_FAILURE(assign_in_row_1(x, cands));
     ASSERT_NE(rows[0].pins, nullptr);
     EXPECT_EQ(otc_along(rows[0].pins), t.taken);
     techG->index_of_layer = nullptr, techG->width = techG->half_width = techG->spacing = nullptr;

@@ -84,6 +84,7 @@ class Fixture : public ::testing::Test {
         if (v) YVECTOR_FREE(v, 1);
       YFREE(n);
     }
+    for (EXPAND *n : kept) free_expand(n);
     Yhash_free(mz_searchG.targets, nullptr, 0);
     mz_searchG = {};
   }
@@ -103,7 +104,7 @@ class Fixture : public ::testing::Test {
   }
   // Keeps a node the code under test made.
   EXPAND *own(EXPAND *n) {
-    if (n) owned.push_back(n);
+    if (n) kept.push_back(n);
     return n;
   }
   // Paints a contour tile of `layer` and answers the tile now at its centre.
@@ -126,7 +127,8 @@ class Fixture : public ::testing::Test {
 
   Saved saved;
   MAZECTX ctx;
-  std::vector<EXPAND *> owned;
+  std::vector<EXPAND *> owned;  // made here
+  std::vector<EXPAND *> kept;   // made by the code under test
 };
 
 }  // namespace maze_test

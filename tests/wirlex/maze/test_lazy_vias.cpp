@@ -42,7 +42,7 @@ class LazyVias : public ::testing::Test {
     lazy_via_cleanup(0);
   }
   void TearDown() override {
-    for (EXPAND *n : made_) YFREE(n);
+    for (EXPAND *n : made_) free_expand(n);
     for (int l = 1; l <= t_->nlayers; l++)
       for (int kind : {PLANE_REAL, PLANE_REALROUTE, PLANE_CONTOUR, PLANE_TEMP})
         if (YTILEPLANE *p = tile_plane(kind, l)) Ytile_empty(p);

@@ -476,11 +476,11 @@ TEST_F(Search, NeighbourMovesGetTheirDirectionInTrueCoordinatesAndObeyViaBlocks)
       EXPECT_EQ(n->direction, side) << "layer " << c.layer;
       EXPECT_EQ(n->parent, start);
       directions.push_back(n->direction);
-      Ymalloc_free(n);
+      free_expand(n);
     }
     std::sort(directions.begin(), directions.end());
     EXPECT_EQ(directions, c.directions) << "layer " << c.layer << " blocks " << int(c.blocks);
-    Ymalloc_free(start);
+    free_expand(start);
     free_open_set(ctx_.open);
     ctx_.open = nullptr;
     Yhash_free(mz_searchG.visited, nullptr, nullptr);

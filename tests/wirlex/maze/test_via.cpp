@@ -64,9 +64,9 @@ class Via : public ::testing::Test {
     ctx_.open = new_open_set();
   }
   void TearDown() override {
-    while (auto *n = static_cast<EXPAND *>(Yheapsimpd_deletemin(ctx_.open))) YFREE(n);
+    while (auto *n = static_cast<EXPAND *>(Yheapsimpd_deletemin(ctx_.open))) free_expand(n);
     free_open_set(ctx_.open);
-    for (EXPAND *n : made_) YFREE(n);
+    for (EXPAND *n : made_) free_expand(n);
     for (int l = 1; l <= t_->nlayers; l++)
       for (int kind : {PLANE_REAL, PLANE_REALROUTE, PLANE_CONTOUR, PLANE_TEMP})
         if (YTILEPLANE *p = tile_plane(kind, l)) Ytile_empty(p);
@@ -552,13 +552,13 @@ TEST_F(Via, PrecisionLimitQueuesTheBestNodesOnly) {
   via_expander(&ctx_, p, 3);
   std::vector<EXPAND *> all = queued();
   EXPECT_EQ(all.size(), 3u);
-  for (EXPAND *n : all) YFREE(n);
+  for (EXPAND *n : all) free_expand(n);
   via_expand_limitG = 1;
   via_expander(&ctx_, p, 3);
   std::vector<EXPAND *> best = queued();
   ASSERT_EQ(best.size(), 1u);
   EXPECT_LT(best[0]->rect.x2, nm(1001)) << text(best[0]->rect);
-  YFREE(best[0]);
+  free_expand(best[0]);
   via_expand_limitG = saved;
 }
 

@@ -129,7 +129,9 @@ TEST_F(Repair, GapsBetweenShapesOfOneNet) {
     EXPECT_EQ(net_at(1000 + c.gap / 2, 201), 0);
     EXPECT_EQ(net_at(500, 100), 1);
     EXPECT_EQ(net_at(1500 + c.gap, 100), c.second_net);
-    if (c.in_gap) EXPECT_EQ(notches(), NetSet());
+    if (c.in_gap) {
+      EXPECT_EQ(notches(), NetSet());
+    }
     TearDown();
     SetUp();
   }
