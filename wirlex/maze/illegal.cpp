@@ -75,6 +75,14 @@ YTILEPLANE *crossing_plane(const ClSegment *p) {
   return plane;
 }
 
+// A piece's metal (less the margin) as an area of the record.
+void add_whole_piece(ILLEGAL *record, const ClSegment *s) {
+  const double margin = router_tech()->eps;
+  double hx, hy;
+  net_half_widths(0, s->layer, &hx, &hy);
+  add_piece(illegal_plane(record, s->layer), s, hx - margin, hy - margin);
+}
+
 }  // namespace
 
 ILLEGAL *illegal_init() { return new ILLEGAL{nullptr, 0}; }
@@ -135,6 +143,11 @@ void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window, 
     });
 }
 
+void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int net) {
+  illegal_add_meeting(walls, bare, window, 0);
+  if (walls->planes) restore_net_pins(net, 0x200, walls->planes);
+}
+
 ILLEGAL *illegal_copy(ILLEGAL *source) {
   ILLEGAL *copy = illegal_init();
   if (source) copy->metal = source->metal;
@@ -145,6 +158,10 @@ ILLEGAL *illegal_copy(ILLEGAL *source) {
   return copy;
 }
 
+void illegal_add_path(ILLEGAL *record, ClSegment *path) {
+  for (ClSegment *s = path; s; s = s->next) add_whole_piece(record, s);
+}
+
 void illegal_update(ClSegment *path, YRBTREE *, ILLEGAL *record, int whole_path) {
   const double margin = router_tech()->eps;
   bool touched = false;
@@ -152,7 +169,7 @@ void illegal_update(ClSegment *path, YRBTREE *, ILLEGAL *record, int whole_path)
     double hx, hy;
     net_half_widths(0, s->layer, &hx, &hy);
     if (whole_path) {
-      add_piece(illegal_plane(record, s->layer), s, hx - margin, hy - margin);
+      add_whole_piece(record, s);
       touched = true;
     } else if (s->state & CL_OVER_NET) {
       YTILEPLANE *crossing = crossing_plane(s);

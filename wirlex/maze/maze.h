@@ -415,6 +415,13 @@ ILLEGAL *illegal_copy(ILLEGAL *source);
 // Adds the areas of `source` that meet `window` to `target`, each with
 // `tracks` of its layer's pitch round it within the window.
 void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window, int tracks);
+// Adds the metal of every piece of a route to the record, sparing nothing.
+void illegal_add_path(ILLEGAL *record, ClSegment *path);
+// Adds the areas of `bare` that meet `window` to `walls`, then reopens round
+// each pin of `net` (the pin grown by its spacing) on the pin's own layer
+// only: the net can still reach its pins there and land a via on them, but
+// its run over or under a pin on another layer stays a wall.
+void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int net);
 // Adds a found route's areas: every piece (whole path) or only the parts of
 // the crossing pieces that lie in the crossed tiles; then reopens the areas
 // around the pins of routing_netG.  The tree is not read.

@@ -120,13 +120,19 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
 // A victim that could not be routed again was walled in by what the path
 // laid over the area it was ripped up in: the net's next try keeps out of
 // that metal there, and out of a track round it within the area, or the
-// try lays its run a track aside and walls the victim in again.
-void keep_out_of_walls(ILLEGAL *illegal, ILLEGAL *laid, YRBTREE *ripups, YRBTREE *failures) {
+// try lays its run a track aside and walls the victim in again.  The
+// record spares the net's pins on every layer, which takes away a run over
+// or under a pin of another layer; `walls` keeps the bare metal, spared on
+// the pins' own layers only, for every later try.
+void keep_out_of_walls(ILLEGAL *illegal, ILLEGAL *walls, ILLEGAL *laid, ILLEGAL *bare, YRBTREE *ripups,
+                       YRBTREE *failures, int net) {
   for (void *f = Yrbtree_enumerate(failures, 1); f; f = Yrbtree_enumerate(failures, 0)) {
     const int victim = static_cast<int>(reinterpret_cast<intptr_t>(f));
     for (void *e = Yrbtree_enumerate(ripups, 1); e; e = Yrbtree_enumerate(ripups, 0)) {
       auto *entry = static_cast<RIPUPAREA *>(e);
-      if (entry->data->net == victim) illegal_add_meeting(illegal, laid, entry->area, 1);
+      if (entry->data->net != victim) continue;
+      illegal_add_meeting(illegal, laid, entry->area, 1);
+      illegal_add_walls(walls, bare, entry->area, net);
     }
   }
 }
@@ -141,6 +147,9 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   ILLEGAL *const saved_illegal = illegalG;
   RouterNet *net = rnet(ctx->net);
   bool routed = false;
+  // The walls of the failed tries, entered again after every update of the
+  // record (which spares the net's pins more widely).
+  ILLEGAL *walls = illegal_init();
   for (int attempt = 0; attempt <= tries && !routed; attempt++) {
     net_install_restrictions(ctx->net);
     crossings_allowed.set(ripup_level > 0);
@@ -197,10 +206,12 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     const bool symmetric = mirrored != nullptr;
     if (!failed && symmetric && add_symmetrical_segments(mirrored, ctx->net)) failed = true;
     free_path(mirrored);
-    ILLEGAL *laid = nullptr;
+    ILLEGAL *laid = nullptr, *bare = nullptr;
     if (!failed && ripups && Yrbtree_size(ripups) > 0) {
       laid = illegal_init();
       illegal_update(path, nullptr, laid, 1);
+      bare = illegal_init();
+      illegal_add_path(bare, path);
     }
     if (failed) {
       free_path(path);
@@ -222,15 +233,17 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
         if (ripped) *ripped = 1;
         if (!reroute_ripped(ctx, ripup_level, ripups, failures)) {
           routed = false, failed = true;
-          keep_out_of_walls(ctx->illegal, laid, ripups, failures);
+          keep_out_of_walls(ctx->illegal, walls, laid, bare, ripups, failures, ctx->net);
         }
       }
     }
     illegal_discard(laid);
+    illegal_discard(bare);
     if (crossing) {
       illegal_update(crossing, failures, ctx->illegal, illegal_whole_path(attempt, tries));
       free_path(crossing);
     }
+    if (walls->planes) illegal_union(ctx->illegal, walls);
     if (failed && (ctx->undo || symmetric)) {
       const int level = std::max(undo_level, 0);
       if (backtrace_restoreG) backtrace_restoreG(level);
@@ -248,6 +261,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     if (failures) Yrbtree_free(failures, nullptr);
     realroute_free(record);
   }
+  illegal_discard(walls);
   illegalG = saved_illegal;
   if (routed) {
     if (ripup_level == 0) net->successes++;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -369,6 +370,40 @@ TEST_P(MazeRipupAtTheMouth, ANetWalledInKeepsItsRetryATrackAwayFromTheWall) {
   cross_corridor_mouth(GetParam() * router_tech()->spacing[1] / U(1), 1);
 }
 INSTANTIATE_TEST_SUITE_P(Past, MazeRipupAtTheMouth, ::testing::Values(0.0, 0.25));
+
+// A wire piece of a's route on `layer` along y from x1 to x2, in microns.
+ClSegment *run(int layer, double x1, double x2, double y) {
+  ClSegment *s = clseg_new();
+  s->layer = layer;
+  s->x1 = U(x1), s->x2 = U(x2), s->y1 = s->y2 = U(y);
+  s->area = {s->x1, s->y1, s->x2, s->y2};
+  return s;
+}
+
+// Whether the record keeps an area at the point (microns) on `layer`.
+bool kept(ILLEGAL *record, int layer, double x, double y) {
+  YTILE *t = Ytile_find(record->planes[layer], U(x), U(y));
+  return t && t->data;
+}
+
+// a's route runs over its own metal1 pin on metal1 and on metal2; the
+// walls it leaves round a failed victim reopen the pin on metal1 alone
+// (the record's own sparing reopens it on every layer, and a metal2 run
+// over the pin that walls a victim in would be laid there again).
+TEST_F(MazeRipup, TheWallsOfAFailedVictimSpareTheNetsPinsOnTheirOwnLayerOnly) {
+  pin(a(), 125, 125);
+  ClSegment *low = run(1, 120, 130, 125.2), *high = run(2, 120, 130, 125.2);
+  low->next = high, high->prev = low;
+  ILLEGAL *bare = illegal_init(), *walls = illegal_init();
+  illegal_add_path(bare, low);
+  illegal_add_walls(walls, bare, window(), a());
+  ASSERT_NE(walls->planes, nullptr);
+  for (auto [layer, x, wall] : {std::tuple{1, 125.2, false}, {1, 121.0, true}, {2, 125.2, true}, {2, 121.0, true}})
+    EXPECT_EQ(kept(walls, layer, x, 125.2), wall) << "metal" << layer << " at x " << x;
+  illegal_discard(walls);
+  illegal_discard(bare);
+  free_path(low);
+}
 
 // A piece of a's route lying over a contour tile of b, as the search
 // leaves it.
