@@ -27,19 +27,18 @@
 
 HCOST_TARGETS *hcost_targetsG = nullptr;
 
+YRECT goal_rect(const GOAL *goal) {
+  YRECT r = goal->rect;
+  if (goal->contour) Ytile_rect_orient(ctilesG[goal->layer], goal->contour, &r);
+  return r;
+}
+
 namespace {
 
 constexpr int kScanLimit = 10;  // goal counts up to this are scanned
 // The widening margin above which the widened box surely holds a tile at
 // the bound's gap, whatever the rounding.
 constexpr double kSureMargin = 0.01;
-
-// The goal's rectangle: its contour tile's once the search has set it.
-YRECT goal_rect(const GOAL *goal) {
-  YRECT r = goal->rect;
-  if (goal->contour) Ytile_rect_orient(ctilesG[goal->layer], goal->contour, &r);
-  return r;
-}
 
 double gap(const YRECT &g, const YRECT &b) {
   double dx = std::max(g.x1, b.x1) - std::min(g.x2, b.x2), dy = std::max(g.y1, b.y1) - std::min(g.y2, b.y2);

@@ -302,6 +302,8 @@ void hcost_init_targets(YRBTREE *goals);
 void hcost_release_targets(YRBTREE *goals);
 double calc_route_hcost(EXPAND *node, YHASH *visited, bool reuse);
 GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance);
+// The goal's rectangle: its contour tile's once the search has set it.
+YRECT goal_rect(const GOAL *goal);
 double closest_goal_distance(YKDTREE *samples, YRECT *box);
 double goal_gap_distance(GOAL *goal, YRECT *box);
 

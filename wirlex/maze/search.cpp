@@ -6,6 +6,8 @@
 // arrival is a new node, filed in a ring per tile, and a dominated one is
 // dropped.  A bounded pre-search first makes sure the sources are not walled
 // in.  The path found becomes the centre-line path of the router database.
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -30,6 +32,44 @@ namespace {
 constexpr int kVisitedBuckets = 1000;
 constexpr int kAccumulatorBlocks = 1000;
 constexpr int kPreSearchTracks = 3;  // the pre-search's region: the sources grown by this many track units
+constexpr long kNodeChunk = 4096;    // nodes a chunk of the node pool
+
+// A run makes and drops nodes by the million: they are cut from chunks of
+// their own, a dropped one is kept for the next node (and poisoned for the
+// sanitizer meanwhile), and the chunks stay for the program's life.
+struct NodePool {
+  std::vector<EXPAND *> chunks;
+  std::vector<EXPAND *> spare;
+  long cut;   // nodes cut from the newest chunk
+  long live;  // nodes handed out and not yet freed
+};
+NodePool node_poolG = {{}, {}, kNodeChunk, 0};
+
+EXPAND *pooled_node() {
+  NodePool &p = node_poolG;
+  EXPAND *e;
+  if (!p.spare.empty()) {
+    e = p.spare.back();
+    p.spare.pop_back();
+  } else {
+    if (p.cut == kNodeChunk) {
+      p.chunks.push_back(static_cast<EXPAND *>(Ymalloc_malloc(kNodeChunk * static_cast<long>(sizeof(EXPAND)))));
+      ASAN_POISON_MEMORY_REGION(p.chunks.back(), kNodeChunk * sizeof(EXPAND));
+      p.cut = 0;
+    }
+    e = p.chunks.back() + p.cut++;
+  }
+  ASAN_UNPOISON_MEMORY_REGION(e, sizeof(EXPAND));
+  p.live++;
+  *e = EXPAND{};
+  return e;
+}
+
+// The heap bytes in use, with the pool's nodes counted as handed out.
+long bytes_in_use() {
+  const long node = sizeof(EXPAND);
+  return Ymalloc_use() - static_cast<long>(node_poolG.chunks.size()) * kNodeChunk * node + node_poolG.live * node;
+}
 
 bool verbose_reports() { return (umodeG & UMODE_VERBOSE_ROUTING) && (Ymessage_get_mode() & YMSGMODE_VERBOSE); }
 
@@ -343,7 +383,9 @@ void free_expand(EXPAND *node) {
     Ymalloc_free(node->acc_x);
     Ymalloc_free(node->acc_y);
   }
-  Ymalloc_free(node);
+  node_poolG.spare.push_back(node);
+  node_poolG.live--;
+  ASAN_POISON_MEMORY_REGION(node, sizeof(EXPAND));
 }
 
 void neighbor_expander(MAZECTX *ctx, EXPAND *node) {
@@ -387,7 +429,7 @@ void neighbor_expander(MAZECTX *ctx, EXPAND *node) {
 }
 
 ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level) {
-  const long heap_at_start = Ymalloc_use();
+  const long heap_at_start = bytes_in_use();
   mz_statisticsG = {};
   if (!(ctx->route_flags & (ROUTE_NO_ACCESS | ROUTE_CROSSINGS)) && !mz_limit_search(ctx)) return nullptr;
   SearchState state(ctx);
@@ -425,7 +467,7 @@ ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level) {
       if (reached || sets_empty(ctx)) break;
     }
   }
-  mz_statisticsG.bytes = Ymalloc_use() - heap_at_start;
+  mz_statisticsG.bytes = bytes_in_use() - heap_at_start;
   ClSegment *path = reached ? centerline_path(reached, ctx->net) : nullptr;
   release_sets(ctx, open);
   if (umodeG & UMODE_FAST) lazy_via_cleanup(0);
@@ -473,7 +515,7 @@ void free_open_set(YHEAPSIMPD *open) {
 }
 
 EXPAND *new_expand(YTILE *tile, EXPAND *parent, int layer, int direction) {
-  EXPAND *e = YCALLOC(1, EXPAND);
+  EXPAND *e = pooled_node();
   mz_statisticsG.nodes++;
   e->flags = EXP_UNEXPANDED;
   e->parent = parent;

@@ -930,10 +930,13 @@ double goal_cost(EXPAND *node, YTILE *target, int z, const YRECT &r, bool *found
   probe.rect = probe.entry = probe.via_box = r;
   probe.parent = node;
   probe.flags = EXP_BY_VIA;
-  YRECT box;
+  // The goal is the one closest to the via, and the run on z ends on its rectangle.
+  YRECT box = r;
   double distance = 0;
-  *found = find_closest_goal(&probe, &box, nullptr, &distance) != nullptr;
-  if (!*found) return MAZE_INF;
+  GOAL *goal = find_closest_goal(&probe, &box, nullptr, &distance);
+  *found = goal != nullptr;
+  if (!goal) return MAZE_INF;
+  box = goal_rect(goal);
   return c + calc_layer_cost(z, gap(r.x1, r.x2, box.x1, box.x2), gap(r.y1, r.y2, box.y1, box.y2));
 }
 

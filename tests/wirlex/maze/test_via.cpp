@@ -703,6 +703,41 @@ TEST_F(Via, ClosestGoalPlacementWithoutGoalsSaysSo) {
   EXPECT_EQ(count_of(out, "Why no goal?"), 1) << out;
 }
 
+// Of the regions left, the one whose via comes closest to the goal is
+// chosen, whichever side of the node's tile the goal lies on.
+TEST_F(Via, ClosestGoalPlacementChoosesTheRegionNearestTheGoal) {
+  // A thin wire of the net on M2 leaves a region below it and one above it
+  // for a via23; M3 runs horizontally, so the goals lie below and above.
+  put(2, N(-5000, 1000, 5000, 1200), 1, TD_METAL);
+  const struct {
+    const char *side;
+    YRECT goal;
+    bool above;
+  } cases[] = {{"goal above", N(900, 3000, 1100, 3500), true}, {"goal below", N(900, -1500, 1100, -1000), false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.side);
+    YTILE goal_tile = {};
+    GOAL goal = {3, nullptr, &goal_tile, c.goal, nullptr, false};
+    YRBTREE *goals = new_goal_tree();
+    Yrbtree_insert(goals, &goal);
+    hcost_init_targets(goals);
+    EXPAND *p = node_at(2, nm(1000), nm(1000));
+    p->entry = N(900, 0, 1100, 2000);
+    YRECT b = p->entry;
+    double offsets[4] = {0, 0, 0, 0};
+    int result = 0;
+    std::string out = ztest::captured([&] {
+      result = check_oversize_via(p, &b, 1, 3, via23_, offsets, nullptr, 0,
+                                  Ytile_find(tile_plane(PLANE_CONTOUR, 3), nm(1000), nm(1000)), 1);
+    });
+    hcost_release_targets(goals);
+    Yrbtree_free(goals, nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(c.above ? b.y1 > nm(1200) : b.y2 < nm(1000)) << text(b);
+    EXPECT_EQ(count_of(out, "Why no goal?"), 0) << out;
+  }
+}
+
 TEST_F(Via, IllegalViasOfAPathAreMarked) {
   YRECT room = N(0, 0, 1000, 1000);
   for (int layer : {1, 2}) {
