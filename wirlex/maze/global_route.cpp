@@ -556,6 +556,9 @@ bool global_route(GLOBALROUTE *s, bool shared) {
   std::set<int> routed_here;
   for (int net = 1; net <= numnetsG; net++)
     if (s->routed[at(net)] && !s->done[at(net)]) routed_here.insert(net);
+  // Whether the contours were last rebuilt over the planes as they stand:
+  // each iteration ends with that rebuild.
+  bool rebuilt = false;
   // The last check follows the last iteration: a run whose last iteration
   // removed every conflict has converged.
   for (int r = 0; r <= s->max_iterations + 1; r++) {
@@ -569,9 +572,13 @@ bool global_route(GLOBALROUTE *s, bool shared) {
     Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
     for (int net : nets_in_conflict(s)) routed_here.insert(net);
     global_iteration(s, &shared);
+    rebuilt = true;
     ran = r;
   }
-  if (shared) shared_stage(s, {}, iteration_route);
+  if (shared) {
+    shared_stage(s, {}, iteration_route);
+    rebuilt = false;
+  }
   backtrace_flushG(0);
   backtrace_disableG();
   std::vector<int> left;
@@ -583,9 +590,10 @@ bool global_route(GLOBALROUTE *s, bool shared) {
       Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left in conflict.", net, full_netname(net));
     }
     resolve_conflict_tiles(s, nets_in_conflict(s));
+    rebuilt = false;
   }
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
-  convert_to_contours(nullptr);
+  if (!rebuilt) convert_to_contours(nullptr);
   gcost_global_cost_enable(nullptr);
   global_reroute_left(s, left, {routed_here.begin(), routed_here.end()});
   for (int net = 1; net <= numnetsG; net++)

@@ -545,11 +545,34 @@ bool shapes_in(int layer, const std::vector<YRECT> &areas, YTILEPLANE *scratch, 
   return true;
 }
 
+// Whether a shape painted since the last whole rebuild reaches farther
+// than any contour did then: the refresh would meet it among the shapes it
+// repaints and give way to the whole rebuild, which is then made at once.
+bool outgrown_watch() {
+  for (int l = 1; l <= router_tech()->nrouting; l++) {
+    YTILEPLANE *p = rtilesG[l];
+    YRECT *rects;
+    const long n = Ytile_changes(p, &rects);
+    const std::vector<YRECT> changes(rects, rects + n);
+    for (YRECT c : changes)
+      for (YTILE *t = Ytile_enumerate(p, &c, nullptr); t; t = Ytile_enumerate(p, &c, t)) {
+        auto *d = static_cast<TILEDATA *>(t->data);
+        if (!d) continue;
+        YRECT r;
+        Ytile_rect_orient(p, t, &r);
+        YRECT b = r;
+        bloat_shape(&b, d, nullptr, nullptr);
+        if (bloat_reach(r, b) > watchG.reach[static_cast<size_t>(l)]) return true;
+      }
+  }
+  return false;
+}
+
 }  // namespace
 
 void refresh_contours() {
   if (routerG != 1) return;
-  if (!watch_holds()) return convert_to_contours(nullptr);
+  if (!watch_holds() || outgrown_watch()) return convert_to_contours(nullptr);
   RouterTech *t = router_tech();
   const size_t layers = static_cast<size_t>(t->nrouting) + 1;
   std::vector<std::vector<YRECT>> areas(layers);
