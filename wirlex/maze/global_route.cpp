@@ -557,7 +557,7 @@ bool global_route(GLOBALROUTE *s, bool shared) {
   for (int net = 1; net <= numnetsG; net++)
     if (s->routed[at(net)] && !s->done[at(net)]) routed_here.insert(net);
   // Whether the contours were last rebuilt over the planes as they stand:
-  // each iteration ends with that rebuild.
+  // an iteration that runs to its end ends with that rebuild.
   bool rebuilt = false;
   // The last check follows the last iteration: a run whose last iteration
   // removed every conflict has converged.
@@ -571,8 +571,7 @@ bool global_route(GLOBALROUTE *s, bool shared) {
     if (r > s->max_iterations || r - fewest_at > kStalled) break;
     Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
     for (int net : nets_in_conflict(s)) routed_here.insert(net);
-    global_iteration(s, &shared);
-    rebuilt = true;
+    rebuilt = global_iteration(s, &shared);
     ran = r;
   }
   if (shared) {
