@@ -294,6 +294,7 @@ struct ContourWalk {
 struct ContourTile {
   YRECT rect;
   YTILE *tile;
+  bool reached;  // found in the search's visited table, where it stays till the search ends
 };
 constexpr size_t kContourWalkSlots = 1 << 10;
 // A search whose walks grow past this many tiles starts its table again.
@@ -1035,7 +1036,7 @@ struct ViaTarget {
 
 // The walk of `plane` over `area`: within a search, the one filed for them
 // while the plane's tiles are as they were.
-std::span<const ContourTile> contour_walk(YTILEPLANE *plane, YRECT area) {
+std::span<ContourTile> contour_walk(YTILEPLANE *plane, YRECT area) {
   ContourWalks &w = contour_walksG;
   const bool filed = mz_searchG.visited != nullptr;
   const long stamp = Ytile_tiles_stamp(plane);
@@ -1059,7 +1060,7 @@ std::span<const ContourTile> contour_walk(YTILEPLANE *plane, YRECT area) {
   YRECT r;
   for (YTILE *u = Ytile_enumerate(plane, &area, nullptr); u; u = Ytile_enumerate(plane, &area, u)) {
     Ytile_rect_orient(plane, u, &r);
-    out.push_back({r, u});
+    out.push_back({r, u, false});
   }
   if (filed)
     *slot = {plane, stamp, area, w.search, static_cast<uint32_t>(first), static_cast<uint32_t>(out.size() - first)};
@@ -1077,9 +1078,9 @@ void via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreach
   if (!plane) return;
   const bool prefilter = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited;
   const YRECT node = intersect(p->rect, maze_boundaryG);
-  for (const ContourTile &t : contour_walk(plane, area)) {
+  for (ContourTile &t : contour_walk(plane, area)) {
     YTILE *u = t.tile;
-    bool reached = prefilter && Yhash_find(mz_searchG.visited, u);
+    const bool reached = prefilter && (t.reached || (t.reached = Yhash_find(mz_searchG.visited, u) != nullptr));
     if (reached && unreached_only) continue;
     int c = via_target_class(ctx, p, u, t.rect, z);
     if (c < 0) continue;
