@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -278,6 +279,39 @@ struct SearchWalks {
 
 SearchWalks search_walksG;
 
+// The tiles of a contour plane over an area with their rectangles, in the
+// plane's walk order.  The nodes filed under one tile look for vias over
+// the same area, so the walks of a search are filed by plane, area and the
+// plane's tile stamp in a table of fixed size (a later walk takes the slot
+// of another), their tiles in one list.
+struct ContourWalk {
+  YTILEPLANE *plane;
+  long stamp;
+  YRECT area;
+  long search = 0;  // the search it was made in
+  uint32_t first, count;  // its tiles in ContourWalks::tiles
+};
+struct ContourTile {
+  YRECT rect;
+  YTILE *tile;
+  bool reached;  // found in the search's visited table, where it stays till the search ends
+};
+constexpr size_t kContourWalkSlots = 1 << 10;
+// A search whose walks grow past this many tiles starts its table again.
+constexpr size_t kMostWalkedTiles = 1 << 16;
+struct ContourWalks {
+  long search = 1;
+  std::vector<ContourWalk> slots;
+  std::vector<ContourTile> tiles;
+  std::vector<ContourTile> loose;  // a walk made outside a search
+
+  void restart() {
+    search++;
+    tiles.clear();
+  }
+};
+ContourWalks contour_walksG;
+
 // The net's spacing on a routing layer: within a search, where every
 // placement asks it of the layers it touches, looked up once.
 double net_spacing(int layer, int net) {
@@ -462,6 +496,7 @@ void via_walks_reset() {
   // paints when next used; those of a plane no longer in use go.
   if (!search_walksG.kept) search_walksG.round++;
   search_walksG.searched.restart();
+  contour_walksG.restart();
   search_walksG.spacings.clear();
   std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
     for (int l = 1; l <= T()->nlayers; l++)
@@ -940,11 +975,9 @@ double goal_cost(EXPAND *node, YTILE *target, int z, const YRECT &r, bool *found
   return c + calc_layer_cost(z, gap(r.x1, r.x2, box.x1, box.x2), gap(r.y1, r.y2, box.y1, box.y2));
 }
 
-// The crossing class of target tile `u` on layer `z` for a via from node
-// `p`, or -1 when the via may not go there.
-int via_target_class(MAZECTX *ctx, EXPAND *p, YTILE *u, int z) {
-  YRECT r;
-  Ytile_rect_orient(tile_plane(PLANE_CONTOUR, z), u, &r);
+// The crossing class of target tile `u` (with its rectangle `r`) on layer
+// `z` for a via from node `p`, or -1 when the via may not go there.
+int via_target_class(MAZECTX *ctx, EXPAND *p, YTILE *u, const YRECT &r, int z) {
   if (r.x1 >= MAZE_INF || r.x2 <= -MAZE_INF || r.y1 >= MAZE_INF || r.y2 <= -MAZE_INF) return -1;
   TILEDATA *d = data_of(u);
   int kind = d ? d->flags : 0;
@@ -1001,6 +1034,39 @@ struct ViaTarget {
   bool reached;
 };
 
+// The walk of `plane` over `area`: within a search, the one filed for them
+// while the plane's tiles are as they were.
+std::span<ContourTile> contour_walk(YTILEPLANE *plane, YRECT area) {
+  ContourWalks &w = contour_walksG;
+  const bool filed = mz_searchG.visited != nullptr;
+  const long stamp = Ytile_tiles_stamp(plane);
+  ContourWalk *slot = nullptr;
+  if (filed) {
+    if (w.slots.empty()) w.slots.resize(kContourWalkSlots);
+    uint64_t h = reinterpret_cast<uintptr_t>(plane);
+    for (uint64_t v : {uint64_t(stamp), bits_of(area.x1), bits_of(area.y1), bits_of(area.x2), bits_of(area.y2)}) {
+      h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    slot = &w.slots[h & (kContourWalkSlots - 1)];
+    if (slot->search == w.search && slot->plane == plane && slot->stamp == stamp && slot->area.x1 == area.x1 &&
+        slot->area.y1 == area.y1 && slot->area.x2 == area.x2 && slot->area.y2 == area.y2)
+      return {w.tiles.data() + slot->first, slot->count};
+  }
+  std::vector<ContourTile> &out = filed ? w.tiles : w.loose;
+  if (!filed) out.clear();
+  if (filed && out.size() > kMostWalkedTiles) w.restart();
+  const size_t first = out.size();
+  YRECT r;
+  for (YTILE *u = Ytile_enumerate(plane, &area, nullptr); u; u = Ytile_enumerate(plane, &area, u)) {
+    Ytile_rect_orient(plane, u, &r);
+    out.push_back({r, u, false});
+  }
+  if (filed)
+    *slot = {plane, stamp, area, w.search, static_cast<uint32_t>(first), static_cast<uint32_t>(out.size() - first)};
+  return {out.data() + first, out.size() - first};
+}
+
 // The tiles of z over the area that a via from the node may go to (into
 // `out`), each with its overlap with the node's tile within the routing
 // boundary; with `unreached_only`, those the search has not reached yet
@@ -1010,20 +1076,15 @@ void via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreach
   out.clear();
   YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, z);
   if (!plane) return;
-  static std::vector<YTILE *> tiles;  // kept with its room from node to node
-  tiles.clear();
-  YRECT walk = area;
-  for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) tiles.push_back(u);
   const bool prefilter = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited;
   const YRECT node = intersect(p->rect, maze_boundaryG);
-  for (YTILE *u : tiles) {
-    bool reached = prefilter && Yhash_find(mz_searchG.visited, u);
+  for (ContourTile &t : contour_walk(plane, area)) {
+    YTILE *u = t.tile;
+    const bool reached = prefilter && (t.reached || (t.reached = Yhash_find(mz_searchG.visited, u) != nullptr));
     if (reached && unreached_only) continue;
-    int c = via_target_class(ctx, p, u, z);
+    int c = via_target_class(ctx, p, u, t.rect, z);
     if (c < 0) continue;
-    YRECT ur;
-    Ytile_rect_orient(plane, u, &ur);
-    out.push_back({u, c, intersect(node, ur), reached});
+    out.push_back({u, c, intersect(node, t.rect), reached});
   }
 }
 
