@@ -277,12 +277,18 @@ struct PlaneBoxes {
   ICboxGrid<PlaneTile> grid;  // built at the first view of part of the plane
 };
 std::vector<PlaneBoxes> plane_boxesS;  // the planes drawn last, the latest at the end
-constexpr size_t kPlanesKept = 16;
+
+// As many lists as one pass can draw (a main and an extra plane a layer):
+// kept fewer, a pass would drop every list before it came to read it again.
+size_t planes_kept() {
+  RouterTech *t = router_tech();
+  return std::max<size_t>(16, t ? 2 * static_cast<size_t>(t->nlayers) : 0);
+}
 
 PlaneBoxes &boxes_of(YTILEPLANE *plane) {
   auto kept = std::find_if(plane_boxesS.begin(), plane_boxesS.end(), [plane](const PlaneBoxes &b) { return b.plane == plane; });
   if (kept == plane_boxesS.end()) {
-    if (plane_boxesS.size() >= kPlanesKept) plane_boxesS.erase(plane_boxesS.begin());
+    if (plane_boxesS.size() >= planes_kept()) plane_boxesS.erase(plane_boxesS.begin());
     plane_boxesS.emplace_back();
   } else if (kept->stamp == Ytile_stamp(plane)) {
     return *kept;
