@@ -153,9 +153,8 @@ void draw_instance(YINST *inst, int color) {
 namespace {
 
 // The tile rule: whether and how one tile of layer `id` is drawn, given its
-// box (the caller's coordinates) and data word.
-void draw_tile(YRECT rect, TILEDATA *d, int id, int r, bool swapped, bool overlay, bool space_allowed) {
-  int color = layer_color(id);
+// box (the caller's coordinates) and data word; `color` is the layer's.
+void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, bool overlay, bool space_allowed) {
   const char *stipple = nullptr;
   if (!d) {
     if (!space_allowed) return;
@@ -335,10 +334,11 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
+  const int color = layer_color(id);
   auto draw = [&](YTILE *tile) {
     YRECT box;
     Ytile_rect_orient(plane, tile, &box);
-    draw_tile(box, static_cast<TILEDATA *>(tile->data), id, r, swapped, overlay, space);
+    draw_tile(box, static_cast<TILEDATA *>(tile->data), id, r, color, swapped, overlay, space);
   };
   if (!space) {
     PlaneBoxes &b = boxes_of(plane);
@@ -350,7 +350,7 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
       const std::vector<PlaneTile> &tiles = b.tiles;
       for (size_t i = 0; i < tiles.size(); i++) {
         if (i + kAhead < tiles.size()) __builtin_prefetch(tiles[i + kAhead].data);
-        if (meets(tiles[i].box, a)) draw_tile(tiles[i].box, tiles[i].data, id, r, swapped, overlay, space);
+        if (meets(tiles[i].box, a)) draw_tile(tiles[i].box, tiles[i].data, id, r, color, swapped, overlay, space);
       }
       return;
     }
@@ -360,7 +360,7 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
       for (size_t j = 0; j < found.size(); j++) {
         if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
         const PlaneTile &t = found[j].entry;
-        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, swapped, overlay, space);
+        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, color, swapped, overlay, space);
       }
       return;
     }
