@@ -153,9 +153,8 @@ void draw_instance(YINST *inst, int color) {
 namespace {
 
 // The tile rule: whether and how one tile of layer `id` is drawn, given its
-// box (the caller's coordinates) and data word.
-void draw_tile(YRECT rect, TILEDATA *d, int id, int r, bool swapped, bool overlay, bool space_allowed) {
-  int color = layer_color(id);
+// box (the caller's coordinates) and data word; `color` is the layer's.
+void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, bool overlay, bool space_allowed) {
   const char *stipple = nullptr;
   if (!d) {
     if (!space_allowed) return;
@@ -277,12 +276,18 @@ struct PlaneBoxes {
   ICboxGrid<PlaneTile> grid;  // built at the first view of part of the plane
 };
 std::vector<PlaneBoxes> plane_boxesS;  // the planes drawn last, the latest at the end
-constexpr size_t kPlanesKept = 16;
+
+// As many lists as one pass can draw (a main and an extra plane a layer):
+// kept fewer, a pass would drop every list before it came to read it again.
+size_t planes_kept() {
+  RouterTech *t = router_tech();
+  return std::max<size_t>(16, t ? 2 * static_cast<size_t>(t->nlayers) : 0);
+}
 
 PlaneBoxes &boxes_of(YTILEPLANE *plane) {
   auto kept = std::find_if(plane_boxesS.begin(), plane_boxesS.end(), [plane](const PlaneBoxes &b) { return b.plane == plane; });
   if (kept == plane_boxesS.end()) {
-    if (plane_boxesS.size() >= kPlanesKept) plane_boxesS.erase(plane_boxesS.begin());
+    if (plane_boxesS.size() >= planes_kept()) plane_boxesS.erase(plane_boxesS.begin());
     plane_boxesS.emplace_back();
   } else if (kept->stamp == Ytile_stamp(plane)) {
     return *kept;
@@ -329,10 +334,11 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
+  const int color = layer_color(id);
   auto draw = [&](YTILE *tile) {
     YRECT box;
     Ytile_rect_orient(plane, tile, &box);
-    draw_tile(box, static_cast<TILEDATA *>(tile->data), id, r, swapped, overlay, space);
+    draw_tile(box, static_cast<TILEDATA *>(tile->data), id, r, color, swapped, overlay, space);
   };
   if (!space) {
     PlaneBoxes &b = boxes_of(plane);
@@ -344,7 +350,7 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
       const std::vector<PlaneTile> &tiles = b.tiles;
       for (size_t i = 0; i < tiles.size(); i++) {
         if (i + kAhead < tiles.size()) __builtin_prefetch(tiles[i + kAhead].data);
-        if (meets(tiles[i].box, a)) draw_tile(tiles[i].box, tiles[i].data, id, r, swapped, overlay, space);
+        if (meets(tiles[i].box, a)) draw_tile(tiles[i].box, tiles[i].data, id, r, color, swapped, overlay, space);
       }
       return;
     }
@@ -354,7 +360,7 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
       for (size_t j = 0; j < found.size(); j++) {
         if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
         const PlaneTile &t = found[j].entry;
-        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, swapped, overlay, space);
+        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, color, swapped, overlay, space);
       }
       return;
     }

@@ -37,32 +37,20 @@
 #include "yscale.h"
 
 // A private anonymous mapping, given back to the system with its owner.
-// One of some megabytes starts on a large-page boundary and is given in
-// large pages: a big snapshot's cells would otherwise cost a page fault
-// every 4 kB.
+// Its pages are left small: asked for large pages, the kernel compacts
+// memory at the first touch when little is free, which cost a big
+// snapshot's read three times the rest of it on a machine whose memory
+// the page cache held.
 struct SnapshotPages {
-  static constexpr size_t kLarge = size_t(1) << 21;
   char *at = nullptr;
   size_t size = 0;
   SnapshotPages() = default;
   explicit SnapshotPages(size_t bytes) {
     size = (bytes + 4095) & ~size_t(4095);
     if (!size) return;
-    const bool large = size >= 2 * kLarge;
-    if (large) size = (size + kLarge - 1) & ~(kLarge - 1);
-    // Mapped a large page more, the ends cut off so that it starts on a boundary.
-    const size_t extra = large ? kLarge : 0;
-    void *m = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
-    uintptr_t from = reinterpret_cast<uintptr_t>(m);
-    if (large) {
-      const uintptr_t begin = from;
-      from = (begin + kLarge - 1) & ~(kLarge - 1);
-      if (from > begin) munmap(m, from - begin);
-      munmap(reinterpret_cast<void *>(from + size), kLarge - (from - begin));
-    }
-    at = reinterpret_cast<char *>(from);
-    if (large) madvise(at, size, MADV_HUGEPAGE);
+    at = static_cast<char *>(m);
   }
   SnapshotPages(SnapshotPages &&o) noexcept : at(std::exchange(o.at, nullptr)), size(o.size) {}
   SnapshotPages &operator=(SnapshotPages &&o) noexcept {
