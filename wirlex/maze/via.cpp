@@ -244,21 +244,33 @@ struct SearchPlacement {
   PlacementKey key;
   long search = 0;  // the search it was found in
   bool fits;
-  uint32_t first, count;  // its regions in SearchPlacements::regions
+  uint32_t first, count;  // its regions in the table's items
 };
-constexpr size_t kSearchPlacementSlots = 1 << 12;
-// A search whose regions grow past this many starts its table again.
-constexpr size_t kMostSearchRegions = 1 << 16;
-struct SearchPlacements {
-  long search = 1;
-  std::vector<SearchPlacement> slots;
-  std::vector<YRECT> regions;
 
+// A search's own table: entries filed in a fixed number of slots (a later
+// entry takes the slot of another), their items in one list; the next
+// search, or one whose items grow past `kMostItems`, starts it again.
+template <class Slot, class Item, size_t kSlots, size_t kMostItems>
+struct SearchTable {
+  long search = 1;
+  std::vector<Slot> slots;
+  std::vector<Item> items;
+
+  Slot &slot(uint64_t hash) {
+    if (slots.empty()) slots.resize(kSlots);
+    return slots[hash & (kSlots - 1)];
+  }
+  // Room for `count` more items, the table started again where they would
+  // not fit.
+  void make_room(size_t count) {
+    if (items.size() + count > kMostItems) restart();
+  }
   void restart() {
     search++;
-    regions.clear();
+    items.clear();
   }
 };
+using SearchPlacements = SearchTable<SearchPlacement, YRECT, 1 << 12, 1 << 16>;
 
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
@@ -289,26 +301,16 @@ struct ContourWalk {
   long stamp;
   YRECT area;
   long search = 0;  // the search it was made in
-  uint32_t first, count;  // its tiles in ContourWalks::tiles
+  uint32_t first, count;  // its tiles in the table's items
 };
 struct ContourTile {
   YRECT rect;
   YTILE *tile;
   bool reached;  // found in the search's visited table, where it stays till the search ends
 };
-constexpr size_t kContourWalkSlots = 1 << 10;
-// A search whose walks grow past this many tiles starts its table again.
-constexpr size_t kMostWalkedTiles = 1 << 16;
 struct ContourWalks {
-  long search = 1;
-  std::vector<ContourWalk> slots;
-  std::vector<ContourTile> tiles;
+  SearchTable<ContourWalk, ContourTile, 1 << 10, 1 << 16> filed;
   std::vector<ContourTile> loose;  // a walk made outside a search
-
-  void restart() {
-    search++;
-    tiles.clear();
-  }
 };
 ContourWalks contour_walksG;
 
@@ -496,7 +498,7 @@ void via_walks_reset() {
   // paints when next used; those of a plane no longer in use go.
   if (!search_walksG.kept) search_walksG.round++;
   search_walksG.searched.restart();
-  contour_walksG.restart();
+  contour_walksG.filed.restart();
   search_walksG.spacings.clear();
   std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
     for (int l = 1; l <= T()->nlayers; l++)
@@ -1037,25 +1039,24 @@ struct ViaTarget {
 // The walk of `plane` over `area`: within a search, the one filed for them
 // while the plane's tiles are as they were.
 std::span<ContourTile> contour_walk(YTILEPLANE *plane, YRECT area) {
-  ContourWalks &w = contour_walksG;
+  auto &w = contour_walksG.filed;
   const bool filed = mz_searchG.visited != nullptr;
   const long stamp = Ytile_tiles_stamp(plane);
   ContourWalk *slot = nullptr;
   if (filed) {
-    if (w.slots.empty()) w.slots.resize(kContourWalkSlots);
     uint64_t h = reinterpret_cast<uintptr_t>(plane);
     for (uint64_t v : {uint64_t(stamp), bits_of(area.x1), bits_of(area.y1), bits_of(area.x2), bits_of(area.y2)}) {
       h = (h ^ v) * 0xFF51AFD7ED558CCDull;
       h ^= h >> 29;
     }
-    slot = &w.slots[h & (kContourWalkSlots - 1)];
+    slot = &w.slot(h);
     if (slot->search == w.search && slot->plane == plane && slot->stamp == stamp && slot->area.x1 == area.x1 &&
         slot->area.y1 == area.y1 && slot->area.x2 == area.x2 && slot->area.y2 == area.y2)
-      return {w.tiles.data() + slot->first, slot->count};
+      return {w.items.data() + slot->first, slot->count};
   }
-  std::vector<ContourTile> &out = filed ? w.tiles : w.loose;
+  std::vector<ContourTile> &out = filed ? w.items : contour_walksG.loose;
   if (!filed) out.clear();
-  if (filed && out.size() > kMostWalkedTiles) w.restart();
+  if (filed) w.make_room(1);
   const size_t first = out.size();
   YRECT r;
   for (YTILE *u = Ytile_enumerate(plane, &area, nullptr); u; u = Ytile_enumerate(plane, &area, u)) {
@@ -1267,17 +1268,16 @@ bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, 
   if (!search_walksG.kept) {
     if (!search_walksG.active || !mz_searchG.visited) return find();
     SearchPlacements &table = search_walksG.searched;
-    if (table.slots.empty()) table.slots.resize(kSearchPlacementSlots);
-    SearchPlacement &slot = table.slots[PlacementHash{}(key) & (kSearchPlacementSlots - 1)];
+    SearchPlacement &slot = table.slot(PlacementHash{}(key));
     if (slot.search == table.search && slot.key == key) {
-      regions->assign(table.regions.begin() + slot.first, table.regions.begin() + slot.first + slot.count);
+      regions->assign(table.items.begin() + slot.first, table.items.begin() + slot.first + slot.count);
       return slot.fits;
     }
     const bool fits = find();
     const size_t count = fits ? regions->size() : 0;
-    if (table.regions.size() + count > kMostSearchRegions) table.restart();
-    slot = {key, table.search, fits, static_cast<uint32_t>(table.regions.size()), static_cast<uint32_t>(count)};
-    table.regions.insert(table.regions.end(), regions->begin(), regions->begin() + static_cast<long>(count));
+    table.make_room(count);
+    slot = {key, table.search, fits, static_cast<uint32_t>(table.items.size()), static_cast<uint32_t>(count)};
+    table.items.insert(table.items.end(), regions->begin(), regions->begin() + static_cast<long>(count));
     return fits;
   }
   if (use.resting > 0) {
