@@ -777,8 +777,29 @@ const RSEG *joining(const RSEG *a, const RSEG *c, const RDETAIL *gap) {
 // corner, whose route goes round the corner instead.
 std::set<std::tuple<int, int, int>> cornersG;
 
+// The parts a route shares with a neighbour, grouped where they lie less
+// than a track apart, the groups by position and each in the order found:
+// two pins' routes reaching one side a track or more apart keep a column
+// each.
+std::vector<std::vector<std::pair<int, int>>> apart(const std::vector<std::pair<int, int>> &shared, int layer) {
+  std::vector<std::pair<int, int>> sorted = shared;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> starts;  // each group's lowest coordinate
+  int reach = 0;
+  for (const auto &[lo, hi] : sorted)
+    if (starts.empty() || lo - reach >= separation(0, 0, layer))
+      starts.push_back(lo), reach = hi;
+    else
+      reach = std::max(reach, hi);
+  std::vector<std::vector<std::pair<int, int>>> groups(starts.size());
+  for (const auto &part : shared)
+    groups[static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), part.first) - starts.begin() - 1)].push_back(part);
+  return groups;
+}
+
 // The net's crossings of the entry's sides: one per neighbour across a
-// side whose entry of the net has a piece meeting a piece here.  A region
+// side whose entry of the net has a piece meeting a piece here, and one per
+// group of parts (`apart`) where the two boxes meet with no gap between.  A region
 // no wire fits into (a channel between abutting rows) holds no crossing of
 // its own: the regions beyond it are the neighbours, and the net's piece
 // in it, which the global route runs straight across, joins the pieces on
@@ -806,7 +827,9 @@ void find_crossings(int region, int layer, RDETAIL *e) {
         for (const RSEG *c : f.pieces)
           if (const RSEG *join = joining(a, c, gap)) shared.push_back(meeting_part(a, join, layer));
       if (shared.empty()) return;
-      e->crossings.push_back({side, n, -1, k, middle_of(shared[0]), 0, false, std::move(shared)});
+      using PARTS = std::vector<std::pair<int, int>>;
+      for (PARTS &part : gap ? std::vector<PARTS>{std::move(shared)} : apart(shared, layer))
+        e->crossings.push_back({side, n, -1, k, middle_of(part[0]), 0, false, std::move(part)});
       e->flags |= side_flag(side);
       met.push_back(n);
     };
@@ -1468,14 +1491,20 @@ void determine_passthrus(int net) {
   if (net < static_cast<int>(net_addedG.size()))
     for (const RSEG *p : net_addedG[static_cast<size_t>(net)]) visit(p);
   for (size_t i = 0; i < mine.size(); i++) find_crossings(mine[i].first, layers[i], mine[i].second);
-  // Each crossing with its partner, the neighbour's crossing back.
-  for (size_t i = 0; i < mine.size(); i++)
-    for (RCROSSING &c : mine[i].second->crossings) {
+  // Each crossing with its partner, the neighbour's crossing back: the
+  // k-th of a side into one neighbour with the k-th coming back.
+  for (size_t i = 0; i < mine.size(); i++) {
+    std::vector<RCROSSING> &list = mine[i].second->crossings;
+    for (size_t a = 0; a < list.size(); a++) {
+      RCROSSING &c = list[a];
+      const auto same = [&](const RCROSSING &o) { return o.side == c.side && o.region == c.region; };
+      long k = std::count_if(list.begin(), list.begin() + static_cast<long>(a), same);
       RDETAIL &f = regionsG[c.region]->details[layers[i]][c.entry - 1];
       for (size_t j = 0; j < f.crossings.size(); j++)
-        if (f.crossings[j].side == other_side(c.side) && f.crossings[j].region == mine[i].first)
+        if (f.crossings[j].side == other_side(c.side) && f.crossings[j].region == mine[i].first && k-- == 0)
           c.partner = static_cast<int>(j);
     }
+  }
 }
 
 void route_in_lone_channels() {

@@ -310,4 +310,47 @@ TEST_F(PortTables, ARowPinOnItsRowsEdgeIsItsRowsBoxsPinReachedAcrossTheEdge) {
   edge_portsG.erase(a->mpin->ports);
   techG->width = nullptr;
 }
+
+// Two row pins on the row's bottom edge, their route joining them along
+// the channel: each crosses the edge at its own column, and each crossing
+// has the one at its column as its partner, so the channel routes the
+// stretch between them and the row's box neither.
+TEST_F(PortTables, TwoRowPinsJoinedAlongTheChannelCrossTheEdgeEachAtItsColumn) {
+  PGPIN *a = pin(cell(50, 15, 1), {{0, -5}}), *c = pin(cell(80, 15, 1), {{0, -5}});
+  std::vector<double> at{0, 0};
+  YPORT shape{};
+  shape.x = at.data(), shape.y = at.data(), shape.numpts = 1;
+  for (PGPIN *p : {a, c}) edge_portsG[p->mpin->ports] = &shape;
+  double width[2] = {2, 2}, spacing[2] = {1, 1};
+  techG->width = width - 1, techG->spacing = spacing - 1;
+  init_steiner_model();
+  ztest::captured([] { setup_routing_regions(); });
+  ztest::captured([] { setup_port_info(); });
+  SEGMENT seg{};
+  seg.node1 = a, seg.node2 = c, seg.ports = 0x11;
+  init_cseg(&seg, 0);
+  cseg_add_piece(&seg, 0, 1, 1, 50, 10, 80, 10);
+  std::vector<SEGMENT *> heads = {nullptr, &seg};
+  netsegHeadG = heads.data();
+  build_detail_structures();
+  determine_passthrus(1);
+  for (auto [region, side, next] : {std::tuple{2, 1, 1}, {1, 2, 2}}) {
+    SCOPED_TRACE(region);
+    const RDETAIL *e = find_detail_in_region(region, 2, 1);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->crossings.size(), 2u);
+    for (size_t k = 0; k < 2; k++) {
+      const RCROSSING &x = e->crossings[k];
+      EXPECT_EQ(x.side, side);
+      EXPECT_EQ(x.region, next);
+      EXPECT_EQ(x.middle, k ? 80 : 50);
+      ASSERT_GE(x.partner, 0);
+      EXPECT_EQ(find_detail_in_region(next, 2, 1)->crossings[static_cast<size_t>(x.partner)].middle, x.middle);
+    }
+  }
+  netsegHeadG = nullptr;
+  free_complex_routes(seg.cseg);
+  for (PGPIN *p : {a, c}) edge_portsG.erase(p->mpin->ports);
+  techG->width = techG->spacing = nullptr;
+}
 }  // namespace
