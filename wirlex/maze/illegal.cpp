@@ -150,7 +150,7 @@ void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int n
 }
 
 bool illegal_covers_goals(ILLEGAL *record, YRBTREE *goals) {
-  if (!record->planes || !goals) return false;
+  if (!record || !record->planes || !goals) return false;
   for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
     auto *goal = static_cast<GOAL *>(v);
     if (goal->layer < 1 || goal->layer > routing_layers() || !record->planes[goal->layer]) return false;
@@ -163,7 +163,7 @@ bool illegal_covers_goals(ILLEGAL *record, YRBTREE *goals) {
 }
 
 void illegal_spare_goals(ILLEGAL *record, YRBTREE *goals, int net) {
-  if (!record->planes || !goals) return;
+  if (!record || !record->planes || !goals) return;
   for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
     auto *goal = static_cast<GOAL *>(v);
     if (goal->layer < 1 || goal->layer > routing_layers() || !record->planes[goal->layer]) continue;
