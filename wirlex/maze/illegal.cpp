@@ -9,6 +9,7 @@
 #include "pins.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 
 namespace {
 
@@ -146,6 +147,32 @@ void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window, 
 void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int net) {
   illegal_add_meeting(walls, bare, window, 0);
   if (walls->planes) restore_net_pins(net, 0x200, walls->planes);
+}
+
+bool illegal_covers_goals(ILLEGAL *record, YRBTREE *goals) {
+  if (!record || !record->planes || !goals) return false;
+  for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
+    auto *goal = static_cast<GOAL *>(v);
+    if (goal->layer < 1 || goal->layer > routing_layers() || !record->planes[goal->layer]) return false;
+    YRECT r = goal->rect;
+    for (YTILE *t = Ytile_enumerate(record->planes[goal->layer], &r, nullptr); t;
+         t = Ytile_enumerate(record->planes[goal->layer], &r, t))
+      if (!t->data) return false;
+  }
+  return true;
+}
+
+void illegal_spare_goals(ILLEGAL *record, YRBTREE *goals, int net) {
+  if (!record || !record->planes || !goals) return;
+  for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
+    auto *goal = static_cast<GOAL *>(v);
+    if (goal->layer < 1 || goal->layer > routing_layers() || !record->planes[goal->layer]) continue;
+    YRECT r = goal->rect;
+    double s[4] = {0, 0, 0, 0};
+    spacing_table_rect(&r, goal->layer, net, s, 0);
+    YRECT spaced = {r.x1 - s[0], r.y1 - s[1], r.x2 + s[2], r.y2 + s[3]};
+    Ytile_add(record->planes[goal->layer], &spaced, nullptr);
+  }
 }
 
 ILLEGAL *illegal_copy(ILLEGAL *source) {

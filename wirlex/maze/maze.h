@@ -424,6 +424,13 @@ void illegal_add_path(ILLEGAL *record, ClSegment *path);
 // only: the net can still reach its pins there and land a via on them, but
 // its run over or under a pin on another layer stays a wall.
 void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int net);
+// Reopens round every goal of `goals` (the goal grown by the spacing of
+// `net` on its layer) on the goal's own layer: a goal that is a piece of the
+// net's routing, not one of its pins, is otherwise left under the areas and
+// the net's next try has nothing to start from or reach there.
+void illegal_spare_goals(ILLEGAL *record, YRBTREE *goals, int net);
+// Whether the record's areas cover every goal of `goals` whole.
+bool illegal_covers_goals(ILLEGAL *record, YRBTREE *goals);
 // Adds a found route's areas: every piece (whole path) or only the parts of
 // the crossing pieces that lie in the crossed tiles; then reopens the areas
 // around the pins of routing_netG.  The tree is not read.

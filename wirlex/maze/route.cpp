@@ -244,6 +244,9 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       free_path(crossing);
     }
     if (walls->planes) illegal_union(ctx->illegal, walls);
+    // A try that started from a piece of the net's routing (no pin, so not
+    // spared with the pins) and failed can cover every start of the next.
+    if (illegal_covers_goals(ctx->illegal, ctx->sources)) illegal_spare_goals(ctx->illegal, ctx->sources, ctx->net);
     if (failed && (ctx->undo || symmetric)) {
       const int level = std::max(undo_level, 0);
       if (backtrace_restoreG) backtrace_restoreG(level);

@@ -405,6 +405,32 @@ TEST_F(MazeRipup, TheWallsOfAFailedVictimSpareTheNetsPinsOnTheirOwnLayerOnly) {
   free_path(low);
 }
 
+// The only source of a's connection is a piece of its own routing, no pin
+// of a, right below b; a failed try's areas cover it whole and the layer
+// above.  The goals are reopened on their own layer, grown by the spacing:
+// the next try starts there again, and the rest of the areas stay.
+TEST_F(MazeRipup, TheAreasKeptFromAFailedTrySpareTheNetsOwnRoutingItStartsFrom) {
+  pin(a(), 125, kHigh - 2.4);
+  YRECT piece{U(124.8), U(123.6), U(125.2), U(124.0)};
+  tile_create(PLANE_REAL, 1, &piece, a(), TD_METAL);
+  YTILE *tile = Ytile_find(rtilesG[1], U(125), U(123.8));
+  ASSERT_NE(tile, nullptr);
+  YRBTREE *sources = new_goal_tree();
+  Yrbtree_insert(sources, new_goal(tile));
+  ILLEGAL *record = illegal_init();
+  YRECT over{U(120), U(120), U(130), U(130)};
+  for (int layer : {1, 2}) Ytile_add(illegal_plane(record, layer), &over, reinterpret_cast<void *>(1));
+  ASSERT_TRUE(illegal_covers_goals(record, sources));
+  illegal_spare_goals(record, sources, a());
+  EXPECT_FALSE(illegal_covers_goals(record, sources));
+  const double spaced = 124.0 + 0.9 * router_tech()->spacing[1] / U(1);
+  for (auto [layer, x, y, area] : {std::tuple{1, 125.0, 123.8, false}, {1, 125.0, spaced, false},
+                                   {1, 125.0, 127.0, true}, {2, 125.0, 123.8, true}})
+    EXPECT_EQ(kept(record, layer, x, y), area) << "metal" << layer << " at " << x << ", " << y;
+  illegal_discard(record);
+  free_goal_tree(sources);
+}
+
 // A piece of a's route lying over a contour tile of b, as the search
 // leaves it.
 ClSegment *piece_over(int net, double x, double y) {
