@@ -133,15 +133,17 @@ void illegal_union(ILLEGAL *target, ILLEGAL *source) {
 
 void illegal_add_meeting(ILLEGAL *target, ILLEGAL *source, const YRECT &window, int tracks) {
   if (!source || !source->planes) return;
-  for (int l = 1; l <= routing_layers(); l++)
+  for (int l = 1; l <= routing_layers(); l++) {
+    const double room = tracks * router_tech()->pitch[l];
     each_area(source->planes[l], [&](YRECT r) {
       if (r.x1 >= window.x2 || window.x1 >= r.x2 || r.y1 >= window.y2 || window.y1 >= r.y2) return;
-      const double room = tracks * router_tech()->pitch[l];
+      Ytile_add(illegal_plane(target, l), &r, kArea);
+      if (tracks <= 0) return;
       YRECT near = {std::max(window.x1, r.x1 - room), std::max(window.y1, r.y1 - room),
                     std::min(window.x2, r.x2 + room), std::min(window.y2, r.y2 + room)};
-      Ytile_add(illegal_plane(target, l), &r, kArea);
       Ytile_add(illegal_plane(target, l), &near, kArea);
     });
+  }
 }
 
 void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int net) {

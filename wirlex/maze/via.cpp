@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -195,27 +196,34 @@ struct PlacementKey {
   const RouterVia *via;
   YRECT b;
   uint64_t obstacles[2];
-  bool operator==(const PlacementKey &o) const {
-    return net == o.net && y == o.y && z == o.z && modes == o.modes && via == o.via && b.x1 == o.b.x1 &&
-           b.y1 == o.b.y1 && b.x2 == o.b.x2 && b.y2 == o.b.y2 && obstacles[0] == o.obstacles[0] &&
-           obstacles[1] == o.obstacles[1];
-  }
+  bool operator==(const PlacementKey &o) const;
 };
 uint64_t bits_of(double d) {
   uint64_t u;
   std::memcpy(&u, &d, sizeof u);
   return u;
 }
+// The same rectangle to the bit: the memos' keys are areas computed the
+// same way each time.
+bool same_area(const YRECT &a, const YRECT &b) { return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2; }
+bool PlacementKey::operator==(const PlacementKey &o) const {
+  return net == o.net && y == o.y && z == o.z && modes == o.modes && via == o.via && same_area(b, o.b) &&
+         obstacles[0] == o.obstacles[0] && obstacles[1] == o.obstacles[1];
+}
+// The hash `h` with the words mixed in, one after the other.
+uint64_t mixed(uint64_t h, std::initializer_list<uint64_t> words) {
+  for (uint64_t v : words) {
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  return h;
+}
 struct PlacementHash {
   size_t operator()(const PlacementKey &k) const {
-    uint64_t h = k.obstacles[0];
-    for (uint64_t v : {uint64_t(k.net), uint64_t(k.y) << 8 | uint64_t(k.z) << 16 | uint64_t(k.modes) << 24,
-                       uint64_t(reinterpret_cast<uintptr_t>(k.via)), bits_of(k.b.x1), bits_of(k.b.y1), bits_of(k.b.x2),
-                       bits_of(k.b.y2)}) {
-      h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 29;
-    }
-    return static_cast<size_t>(h);
+    return static_cast<size_t>(
+        mixed(k.obstacles[0], {uint64_t(k.net), uint64_t(k.y) << 8 | uint64_t(k.z) << 16 | uint64_t(k.modes) << 24,
+                               uint64_t(reinterpret_cast<uintptr_t>(k.via)), bits_of(k.b.x1), bits_of(k.b.y1),
+                               bits_of(k.b.x2), bits_of(k.b.y2)}));
   }
 };
 // Whether the via fits in the area, and its free regions there.
@@ -1044,14 +1052,9 @@ std::span<ContourTile> contour_walk(YTILEPLANE *plane, YRECT area) {
   const long stamp = Ytile_tiles_stamp(plane);
   ContourWalk *slot = nullptr;
   if (filed) {
-    uint64_t h = reinterpret_cast<uintptr_t>(plane);
-    for (uint64_t v : {uint64_t(stamp), bits_of(area.x1), bits_of(area.y1), bits_of(area.x2), bits_of(area.y2)}) {
-      h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 29;
-    }
-    slot = &w.slot(h);
-    if (slot->search == w.search && slot->plane == plane && slot->stamp == stamp && slot->area.x1 == area.x1 &&
-        slot->area.y1 == area.y1 && slot->area.x2 == area.x2 && slot->area.y2 == area.y2)
+    slot = &w.slot(mixed(reinterpret_cast<uintptr_t>(plane),
+                         {uint64_t(stamp), bits_of(area.x1), bits_of(area.y1), bits_of(area.x2), bits_of(area.y2)}));
+    if (slot->search == w.search && slot->plane == plane && slot->stamp == stamp && same_area(slot->area, area))
       return {w.items.data() + slot->first, slot->count};
   }
   std::vector<ContourTile> &out = filed ? w.items : contour_walksG.loose;
