@@ -176,9 +176,18 @@ int calc_region_density(int region) {
   // compaction graphs weigh.
   r->chan_width = region_track_count(r, DIR_X) * double(vertical_track_pitchG);
   r->chan_height = region_track_count(r, DIR_Y) * double(horizontal_track_pitchG);
-  if (r->type == REGION_HCHANNEL) return r->hdensity;
-  if (r->type == REGION_VCHANNEL) return r->vdensity;
-  return std::max(r->hdensity, r->vdensity);
+  return region_tracks(r);
+}
+
+int region_tracks(const RREGION *r) {
+  int h = 0, v = 0;
+  for (int l = 1; l < int(r->tracks.size()); l++) {
+    int &m = layer_horizontal(l) ? h : v;
+    m = std::max(m, r->tracks[l]);
+  }
+  if (r->type == REGION_HCHANNEL) return h;
+  if (r->type == REGION_VCHANNEL) return v;
+  return std::max(h, v);
 }
 
 int calc_density(int report) {

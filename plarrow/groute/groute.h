@@ -348,6 +348,9 @@ void process_cross_segments(SEGMENT *seg, int mode);
 void process_net_crossings(int net, int mode);  // every segment of the net
 void count_all_crossings();                     // add, then clear, net by net
 int calc_region_density(int region);
+// A region's track count from its layers' counts as they stand: a channel
+// counts the layers that run along it, any other region its busiest layer.
+int region_tracks(const RREGION *r);
 int calc_density(int report);
 void sort_density_lists();
 // Recounts every density from the segments and sorts the lists again.

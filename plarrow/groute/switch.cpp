@@ -33,6 +33,9 @@ int first_piece(SEGMENT *seg, int *lo, int *hi, int *layer) { return find_segmen
 // The accepted switch from (r0, lo0..hi0) to (r1, lo1..hi1) on layer L:
 // the densities and track counts follow.
 void install_switch(int r0, int lo0, int hi0, int r1, int lo1, int hi1, int layer, int up, int down) {
+  // The layer's maximum moves its region's count only where no other layer
+  // of the region holds that count.
+  const int before = region_tracks(regionsG[r0]) + region_tracks(regionsG[r1]);
   int from, to;
   density_range(r0, layer, lo0, hi0, &from, &to);
   subtract_segment(r0, layer, from, to);
@@ -41,7 +44,7 @@ void install_switch(int r0, int lo0, int hi0, int r1, int lo1, int hi1, int laye
   density_range(r1, layer, lo1, hi1, &from, &to);
   add_segment(r1, layer, from, to);
   if (up) regionsG[r1]->tracks[layer]++;
-  tracksG += up - down;
+  tracksG += region_tracks(regionsG[r0]) + region_tracks(regionsG[r1]) - before;
   // The chip's height grows with the horizontal tracks of channels only: a
   // row's tracks run over its cells, and vertical tracks add width.
   if (crosses(layer, DIR_Y))

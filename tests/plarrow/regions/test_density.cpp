@@ -174,6 +174,40 @@ TEST(SwitchMoves, LadderLoopAndUnreachableRegion) {
   s->alt_ports = s->route_bits = 0;
 }
 
+// An accepted switch moves the track total by what the two regions' counts
+// move, and a region counts its busiest layer: the switch below lowers its
+// layer's maximum in channel 1 and raises it in channel 3, which changes
+// nothing where a second layer along the channels holds a larger count.
+TEST(SwitchMoves, TheTrackTotalFollowsTheRegionsCounts) {
+  for (int held : {0, 1, 3}) {
+    SCOPED_TRACE(held);
+    DensityFixture f;
+    f.make_nets(2);
+    SEGMENT *s = make_segment(f.pin(1, 1, 20), 1, f.pin(1, 1, 60), 1);
+    make_segment(f.pin(2, 1, 30), 1, f.pin(2, 1, 50), 1);
+    ztest::captured([] { initialize_gr_cost(); });
+    techG->direction[2] = 1;
+    if (held) {
+      auto &g = routing_gridG[held][2];
+      g.insert(g.begin() + 1, GRIDENTRY{g.front().coord + 1, 0, 0, 5, 0, 0});
+    }
+    tracksG = calc_density(0);
+    sort_density_lists();
+    ASSERT_EQ(regionsG[1]->tracks[1], 2);
+    int lo, hi, layer;
+    ASSERT_EQ(find_segment_region(s, &lo, &hi, &layer, 1), 1);
+    process_net_crossings(1, CROSS_BLOCK);
+    EXPECT_EQ(urcost(s, 1, lo, hi, 0), 1);
+    process_net_crossings(1, CROSS_CLEAR);
+    EXPECT_EQ(find_segment_region(s, &lo, &hi, &layer, 1), 3);
+    EXPECT_EQ(regionsG[1]->tracks[1], 1);
+    EXPECT_EQ(regionsG[3]->tracks[1], 1);
+    const int incremental = tracksG;
+    EXPECT_EQ(incremental, calc_density(0));
+    EXPECT_EQ(incremental, held ? 6 : 2);
+  }
+}
+
 // Between abutting rows the channel is a sliver that meets neither row's
 // box: a one-row segment from the channel below to the channel above still
 // finds the side its first port faces, takes the second end's port on that
