@@ -461,8 +461,10 @@ constexpr int CL_ILLEGAL_VIA = 0x20;
 YRBTREE *ripup_init();
 void ripup_free(YRBTREE *set);  // the set with its entries
 // Collects the nets the path runs over into the set and rips their areas up;
-// answers 0.  The tree is not read; `attempt` is the try of the pass.
-int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *tree, int full_search, int attempt);
+// answers 0.  The tree is not read; `attempt` is the try of the pass.  Nets
+// of `banned` are left out of the set.
+int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *tree, int full_search, int attempt,
+               const unsigned *banned = nullptr);
 
 // ---------------------------------------------------------------- lazy vias (lazy.cpp)
 

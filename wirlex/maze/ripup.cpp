@@ -140,7 +140,7 @@ void ripup_free(YRBTREE *set) {
   Yrbtree_free(set, nullptr);
 }
 
-int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_search, int attempt) {
+int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_search, int attempt, const unsigned *banned) {
   for (ClSegment *s = path; s; s = s->next) {
     const int layer = s->layer;
     auto *d = static_cast<TILEDATA *>(s->tile ? s->tile->data : nullptr);
@@ -168,6 +168,12 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_searc
       collect(set, layer, extent, net, false);
     }
   }
+  // A banned net is routing a pass that this one is nested in: ripping it
+  // would have it rerouted from inside its own pass, which cleans what that
+  // pass has laid when the reroute fails.
+  for (void *e = Yrbtree_enumerate(set, 1); e; e = Yrbtree_enumerate(set, 0))
+    if (net_banned(banned, static_cast<RIPUPAREA *>(e)->data->net))
+      Yrbtree_deleteCurrentEnumerate(set, [](void *d) { delete static_cast<RIPUPAREA *>(d); });
   const int saved = routing_netG;
   for (void *e = Yrbtree_enumerate(set, 1); e; e = Yrbtree_enumerate(set, 0)) {
     auto *entry = static_cast<RIPUPAREA *>(e);

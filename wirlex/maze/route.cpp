@@ -191,7 +191,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
         Ymessage_print2(YMSG_PLAIN, nullptr, "Exceeded maximum overlapped tiles:%d\n", kMaxOverlappedTiles);
         failed = true;
       } else {
-        ripup_nets(crossing, ctx->net, ripups, failures, design_errors, attempt);
+        ripup_nets(crossing, ctx->net, ripups, failures, design_errors, attempt, ctx->banned);
         net->contour_state = 0;
         illegalG = ctx->illegal;
         repaint_net(ctx->net, 1, nullptr);

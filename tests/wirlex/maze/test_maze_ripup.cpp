@@ -469,6 +469,30 @@ TEST_F(MazeRipup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
   }
 }
 
+// A banned net routes a pass that the rip-up is nested in: it is left out
+// of the set and its routing stays; the same net not banned is ripped up.
+TEST_F(MazeRipup, ABannedNetIsNeitherEnteredNorRippedUp) {
+  route_b_across();
+  auto area = [this] {
+    double sum = 0;
+    for (const YRECT &r : metal(b())) sum += (r.x2 - r.x1) * (r.y2 - r.y1);
+    return sum;
+  };
+  const double laid = area();
+  for (bool banned : {true, false}) {
+    unsigned *set_of_banned = alloc_banned_nets(nullptr);
+    if (banned) ban_net(set_of_banned, b());
+    ClSegment *s = piece_over(b(), 125.0, 125.2);
+    YRBTREE *set = ripup_init();
+    ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 0, 0, set_of_banned); });
+    EXPECT_EQ(Yrbtree_size(set), banned ? 0 : 1) << banned;
+    EXPECT_EQ(area() == laid, banned) << banned;
+    ripup_free(set);
+    free_path(s);
+    free_banned_nets(set_of_banned);
+  }
+}
+
 // A net found under a late full-search piece is entered with its area
 // extended down from the tile found through its tiles thinner than the
 // layer's width, up to the first tile that is not.
