@@ -738,7 +738,9 @@ std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(const s
 int global_parallel_processesG;
 
 int global_detail_router(int max_iterations, int keep_conflicts) {
-  tiledata_routing_init(0, 1);
+  // The first pass clears the routing and rebuilds the contours in the
+  // negotiation's mode before anything reads them.
+  prepare_planes(0, 1, false);
   virtual_pin_assignment(nullptr);
   rmodeG |= RMODE_GLOBAL_DETAIL;
   if (route_neighboursG.drc_database_clean) route_neighboursG.drc_database_clean();

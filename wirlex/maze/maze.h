@@ -529,6 +529,9 @@ void switchmaze_router();
 // Prepares the planes once (again when forced, or when keepins are asked
 // for and not yet added): keepins, every router pin, all contours.
 void tiledata_routing_init(int force, int with_keepins);
+// The same, the contours left as they were (`contours` false) for a caller
+// that rebuilds them all before it reads them.
+void prepare_planes(int force, int with_keepins, bool contours);
 // The box a maze pass keeps its searches within: the extent of the
 // planes' contents grown by ten pitches of layer 1 while the pass runs,
 // the planes' limits otherwise.  Without it a pass that sets no net boxes

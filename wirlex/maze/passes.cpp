@@ -256,7 +256,7 @@ std::vector<int> reroute_violations(const std::vector<char> *only) {
 
 // ---------------------------------------------------------------- preparing the planes
 
-void tiledata_routing_init(int force, int with_keepins) {
+void prepare_planes(int force, int with_keepins, bool contours) {
   if (!planes_preparedS || force || (with_keepins && !keepins_preparedS)) {
     if (with_keepins) {
       add_max_keepins();
@@ -264,11 +264,13 @@ void tiledata_routing_init(int force, int with_keepins) {
       if (!keepins_added(-1)) add_keepins();
     }
     for (int pin = 1; pin <= numpinsG; pin++) restore_pin(garrayG[pin], 2, nullptr);
-    convert_to_contours(nullptr);
+    if (contours) convert_to_contours(nullptr);
     planes_preparedS = true;
   }
   if (rtilesG && rtilesG[1] && rtilesG[1]->history_on) backtrace_flushG(0);
 }
+
+void tiledata_routing_init(int force, int with_keepins) { prepare_planes(force, with_keepins, true); }
 
 // ---------------------------------------------------------------- the passes
 
