@@ -10,6 +10,7 @@ namespace {
 // Redraws run outside the canvas's own redisplay.
 void redraw_when_idle(ClientData) {
   ICgraphicsState *s = ICgraphicsState_get();
+  if (s->releasing) return;
   if (s->scripted_redraw)
     ICexec_tcl("icqueue_redraw", nullptr);
   else if (s->redraw)

@@ -425,11 +425,16 @@ Tcl_Interp *ICinitKiboGraphics(Display *display, Window parent, int argc, char *
 namespace {
 
 // Hands the window back and releases the font before the display goes.
+// A redraw still queued is not run while the events are served: the window
+// is going, and with the display synchronous each of its boxes would wait
+// for the server.
 void release_display(ICgraphicsState *state) {
   XSynchronize(state->display, True);
   XSync(state->display, True);
   ICsaveState();
+  state->releasing = 1;
   ICserviceEvents(TCL_DONT_WAIT);
+  state->releasing = 0;
   if (state->font) XFreeFont(state->display, state->font);
   state->font = nullptr;
   state->font_id = 0;

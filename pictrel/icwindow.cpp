@@ -86,7 +86,8 @@ int icredraw(ClientData data, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
     if (strcmp(word, "-force") == 0) s->scripted_redraw = 0;
     if (strcmp(word, "-delay") == 0) s->scripted_redraw = 1;
   }
-  if (auto redraw = reinterpret_cast<ICREDRAWFUNC>(data)) redraw(s->full_view ? s->full : s->current);
+  auto redraw = reinterpret_cast<ICREDRAWFUNC>(data);
+  if (redraw && !s->releasing) redraw(s->full_view ? s->full : s->current);
   return TCL_OK;
 }
 

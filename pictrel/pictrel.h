@@ -60,6 +60,7 @@ struct ICgraphicsState {
   int display_open;
   int redraw_needed;
   int scripted_redraw;      // redraws run "icqueue_redraw"
+  int releasing;            // the display is being handed back: no redraw runs
   int recording;
   int saved_status;
   int key_pressed;

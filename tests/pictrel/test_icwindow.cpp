@@ -271,4 +271,11 @@ TEST_F(PictrelWindow, InstalledWindowScriptsOpenTheWindow) {
   EXPECT_NE(r.out.find("eval 0 # ERROR: xspan is zero. Aborting zoom...\n% "), std::string::npos) << r.out;
 }
 
+// The events served while the display is handed back run no redraw still
+// queued: the window is going, and the display is synchronous by then.
+TEST_F(PictrelWindow, ClosingRunsNoQueuedRedraw) {
+  RunResult r = demo({{"DEMO_EVAL", "after idle icredraw; demo_close"}});
+  EXPECT_NE(r.out.find("eval 0 0\n"), std::string::npos) << r.out << r.err;
+}
+
 }  // namespace

@@ -24,6 +24,8 @@
 //   demo_color index            name, stipple and attribute of a colour
 //   demo_stipple_path name
 //   demo_redraws                how often the redraw ran
+//   demo_close                  closes the window as a program's exit does and
+//                               answers how often the redraw ran meanwhile
 //   demo_setwindow x1 y1 x2 y2 user-scale precision
 //   demo_view                   scale, offsets, current and full window, full view
 //   demo_zoom x1 y1 x2 y2, demo_zoom_factor f, demo_fullview, demo_translate x y flags
@@ -224,6 +226,13 @@ int redraws(ClientData, Tcl_Interp *interp, int, const char **) {
   return TCL_OK;
 }
 
+int close_window(ClientData, Tcl_Interp *interp, int, const char **) {
+  const int before = redrawsG;
+  ICabort_graphics(0);
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(redrawsG - before));
+  return TCL_OK;
+}
+
 int setwindow(ClientData, Tcl_Interp *, int argc, const char **argv) {
   if (argc != 7) return TCL_ERROR;
   ICsetwindow(atof(argv[1]), atof(argv[2]), atof(argv[3]), atof(argv[4]), atof(argv[5]), atoi(argv[6]));
@@ -396,6 +405,7 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_color", color, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_stipple_path", stipple_path, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_redraws", redraws, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_close", close_window, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_boxes", boxes, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_setwindow", setwindow, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_view", view, nullptr, nullptr);
