@@ -140,8 +140,9 @@ struct CellGrid {
     return static_cast<double>(a1 - a0) * static_cast<double>(b1 - b0) <= kMostGridCells;
   }
   // Room for (i, j), and half as many cells again beyond the box (at least
-  // eight) each way it grows, so that it grows seldom.
-  void grow(long i, long j) {
+  // eight) each way it grows, so that it grows seldom (and out of line, so
+  // that `at` stays short).
+  [[gnu::noinline]] void grow(long i, long j) {
     long a0 = ni ? std::min(i0, i) : i, b0 = nj ? std::min(j0, j) : j;
     long a1 = ni ? std::max(i0 + ni, i + 1) : i + 1, b1 = nj ? std::max(j0 + nj, j + 1) : j + 1;
     const long wi = std::max(a1 - a0, 16L), wj = std::max(b1 - b0, 16L);
@@ -356,10 +357,10 @@ void filed_range(const YRECT &r, double s, long &i1, long &i2, long &j1, long &j
   i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
 }
 
-// The tiles filed in one cell: every tile that comes within a unit of it.
-const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
-  auto [at, fresh] = c.cells.at(i, j);
-  if (!fresh) return *at;
+// Files in `at` every tile that comes within a unit of cell (i, j).  Out of
+// line: nearly every cell asked for is filed already, and the short way
+// back then costs a few instructions, not this walk's frame.
+[[gnu::noinline]] const std::vector<WalkedTile> &file_cell(PlaneCells &c, std::vector<WalkedTile> *at, long i, long j) {
   const double s = c.side;
   YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2}, r;
   // Gathered apart and kept at their own size: the cells of every plane
@@ -376,6 +377,12 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
   }
   at->assign(gathered.begin(), gathered.end());
   return *at;
+}
+
+// The tiles filed in one cell: every tile that comes within a unit of it.
+[[gnu::always_inline]] inline const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
+  auto [at, fresh] = c.cells.at(i, j);
+  return fresh ? file_cell(c, at, i, j) : *at;
 }
 
 // A cell a few windows of a via's rules across.
