@@ -285,6 +285,7 @@ struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   bool kept = false;    // the spacing memos and placements outlive a search (via_walks_keep)
   std::vector<PlaneCells> planes;
+  size_t last_plane = 0;  // the one plane_cells found last
   std::vector<StoreCells> stores;
   PlacementMemo placements;
   PlacementUse use;
@@ -422,10 +423,17 @@ void follow_paints(PlaneCells &c) {
 
 // The plane's cells, brought up to date with its paints.
 PlaneCells &plane_cells(YTILEPLANE *plane) {
-  for (PlaneCells &c : search_walksG.planes)
-    if (c.plane == plane) {
-      follow_paints(c);
-      return c;
+  std::vector<PlaneCells> &planes = search_walksG.planes;
+  size_t &last = search_walksG.last_plane;
+  if (last < planes.size() && planes[last].plane == plane) {
+    follow_paints(planes[last]);
+    return planes[last];
+  }
+  for (size_t k = 0; k < planes.size(); k++)
+    if (planes[k].plane == plane) {
+      last = k;
+      follow_paints(planes[k]);
+      return planes[k];
     }
   search_walksG.planes.push_back({plane, Ytile_tiles_stamp(plane), Ytile_journal_start(plane), cell_side(), {}});
   return search_walksG.planes.back();
@@ -502,7 +510,7 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
     for (long i = i1; i <= i2; i++)
       for (const WalkedTile &t : cell_tiles(c, i, j))
         // A tile filed in several of the window's cells is met in the first.
-        if (std::max(t.i1, i1) == i && std::max(t.j1, j1) == j && meets(t.rect, w))
+        if (meets(t.rect, w) && std::max(t.i1, i1) == i && std::max(t.j1, j1) == j)
           visit(t.tile, data_of(t.tile), t.rect, &t.spacing);
 }
 
