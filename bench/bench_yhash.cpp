@@ -4,6 +4,7 @@
 // and finds each again; the counters give the longest bucket chain, the mean
 // length of the non-empty ones and the entries whose full hash equals that
 // of another entry of their chain (each costs a string compare on a find).
+// Last, a pointer table kept and emptied after each use.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,5 +100,20 @@ BENCHMARK(BM_ShuffledNames)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(ben
 
 void BM_ArrayNames(benchmark::State &state) { file_and_find(state, generated_names(state.range(0), true)); }
 BENCHMARK(BM_ArrayNames)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+
+// A pointer table kept from use to use (as a tracer keeps its visited
+// tiles): a few entries filed in 1024 buckets, then the table emptied.
+void BM_KeptTableFewEntries(benchmark::State &state) {
+  const long count = state.range(0);
+  std::vector<long> keys(static_cast<size_t>(count));
+  YHASH *t = Yhash_init_pointer(1000);
+  for (auto _ : state) {
+    for (long &k : keys) Yhash_insert(t, &k, &k);
+    Yhash_empty(t);
+  }
+  Yhash_free(t);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_KeptTableFewEntries)->Arg(8)->Arg(40)->Arg(1000);
 
 }  // namespace

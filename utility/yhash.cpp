@@ -415,6 +415,14 @@ void Yhash_empty(YHASH *t, YHASH_FREE_FUNC data_free, YHASH_FREE_FUNC key_free) 
   if (!t) return;
   long count = t->num_entries;
   bool pooled = t->pool > 0;
+  // A table holding far fewer entries than buckets (one kept from use to
+  // use) clears only the buckets its entries are in.
+  if (!(t->flags & YHASH_FREEING)) {
+    if (builtin_hash(t) && count * 8 < t->size)
+      for (YHASHENTRY *e = t->first; e; e = e->fnext) t->buckets[reduce(t, e->hashval)] = nullptr;
+    else
+      memset(t->buckets, 0, sizeof(YHASHENTRY *) * (size_t)t->size);
+  }
   if (data_free || key_free || !pooled) {
     for (YHASHENTRY *e = t->first, *next; e; e = next) {
       next = e->fnext;
@@ -423,8 +431,6 @@ void Yhash_empty(YHASH *t, YHASH_FREE_FUNC data_free, YHASH_FREE_FUNC key_free) 
       if (!pooled) release_entry(t, e);
     }
   }
-  // A table being freed keeps its buckets as they are: they go with it.
-  if (!(t->flags & YHASH_FREEING)) memset(t->buckets, 0, sizeof(YHASHENTRY *) * (size_t)t->size);
   t->first = t->last = t->cursor = t->last_found = nullptr;
   t->num_entries = 0;
   t->resume = 0;

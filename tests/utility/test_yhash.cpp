@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "yhash.h"
@@ -405,11 +406,12 @@ std::vector<long> freed;
 void note_free(void *p) { freed.push_back(unword(p)); }
 
 TEST(YhashEmpty, FreeFunctionsAndReuse) {
-  for (bool pools : {false, true}) {
-    SCOPED_TRACE(pools ? "pools on" : "pools off");
+  // A table grown to its entries, and one of many more buckets than entries.
+  for (auto [pools, size] : {std::pair{false, 0L}, {true, 0L}, {false, 1000L}, {true, 1000L}}) {
+    SCOPED_TRACE(testing::Message() << (pools ? "pools on" : "pools off") << ", size " << size);
     PoolMode mode(pools);
     freed.clear();
-    YHASH *t = Yhash_init_pointer(0);
+    YHASH *t = Yhash_init_pointer(size);
     for (long i = 1; i <= 40; ++i) Yhash_insert(t, word(i * 16), word(i));
     long buckets = Yhash_get_buckets(t);
     std::vector<long> order = enumerate_all(t);
@@ -418,6 +420,7 @@ TEST(YhashEmpty, FreeFunctionsAndReuse) {
     EXPECT_EQ(Yhash_get_size(t), 0);
     EXPECT_EQ(Yhash_get_buckets(t), buckets);
     EXPECT_EQ(Yhash_enumerate(t, 1), nullptr);
+    for (long i = 1; i <= 40; ++i) EXPECT_EQ(Yhash_find(t, word(i * 16)), nullptr) << i;
     Yhash_insert(t, word(16), word(7));
     EXPECT_EQ(unword(Yhash_find(t, word(16))), 7);
     freed.clear();

@@ -140,8 +140,9 @@ struct CellGrid {
     return static_cast<double>(a1 - a0) * static_cast<double>(b1 - b0) <= kMostGridCells;
   }
   // Room for (i, j), and half as many cells again beyond the box (at least
-  // eight) each way it grows, so that it grows seldom.
-  void grow(long i, long j) {
+  // eight) each way it grows, so that it grows seldom (and out of line, so
+  // that `at` stays short).
+  [[gnu::noinline]] void grow(long i, long j) {
     long a0 = ni ? std::min(i0, i) : i, b0 = nj ? std::min(j0, j) : j;
     long a1 = ni ? std::max(i0 + ni, i + 1) : i + 1, b1 = nj ? std::max(j0 + nj, j + 1) : j + 1;
     const long wi = std::max(a1 - a0, 16L), wj = std::max(b1 - b0, 16L);
@@ -284,6 +285,7 @@ struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   bool kept = false;    // the spacing memos and placements outlive a search (via_walks_keep)
   std::vector<PlaneCells> planes;
+  size_t last_plane = 0;  // the one plane_cells found last
   std::vector<StoreCells> stores;
   PlacementMemo placements;
   PlacementUse use;
@@ -356,10 +358,10 @@ void filed_range(const YRECT &r, double s, long &i1, long &i2, long &j1, long &j
   i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
 }
 
-// The tiles filed in one cell: every tile that comes within a unit of it.
-const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
-  auto [at, fresh] = c.cells.at(i, j);
-  if (!fresh) return *at;
+// Files in `at` every tile that comes within a unit of cell (i, j).  Out of
+// line: nearly every cell asked for is filed already, and the short way
+// back then costs a few instructions, not this walk's frame.
+[[gnu::noinline]] const std::vector<WalkedTile> &file_cell(PlaneCells &c, std::vector<WalkedTile> *at, long i, long j) {
   const double s = c.side;
   YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2}, r;
   // Gathered apart and kept at their own size: the cells of every plane
@@ -376,6 +378,12 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
   }
   at->assign(gathered.begin(), gathered.end());
   return *at;
+}
+
+// The tiles filed in one cell: every tile that comes within a unit of it.
+[[gnu::always_inline]] inline const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
+  auto [at, fresh] = c.cells.at(i, j);
+  return fresh ? file_cell(c, at, i, j) : *at;
 }
 
 // A cell a few windows of a via's rules across.
@@ -415,10 +423,17 @@ void follow_paints(PlaneCells &c) {
 
 // The plane's cells, brought up to date with its paints.
 PlaneCells &plane_cells(YTILEPLANE *plane) {
-  for (PlaneCells &c : search_walksG.planes)
-    if (c.plane == plane) {
-      follow_paints(c);
-      return c;
+  std::vector<PlaneCells> &planes = search_walksG.planes;
+  size_t &last = search_walksG.last_plane;
+  if (last < planes.size() && planes[last].plane == plane) {
+    follow_paints(planes[last]);
+    return planes[last];
+  }
+  for (size_t k = 0; k < planes.size(); k++)
+    if (planes[k].plane == plane) {
+      last = k;
+      follow_paints(planes[k]);
+      return planes[k];
     }
   search_walksG.planes.push_back({plane, Ytile_tiles_stamp(plane), Ytile_journal_start(plane), cell_side(), {}});
   return search_walksG.planes.back();
@@ -495,7 +510,7 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
     for (long i = i1; i <= i2; i++)
       for (const WalkedTile &t : cell_tiles(c, i, j))
         // A tile filed in several of the window's cells is met in the first.
-        if (std::max(t.i1, i1) == i && std::max(t.j1, j1) == j && meets(t.rect, w))
+        if (meets(t.rect, w) && std::max(t.i1, i1) == i && std::max(t.j1, j1) == j)
           visit(t.tile, data_of(t.tile), t.rect, &t.spacing);
 }
 

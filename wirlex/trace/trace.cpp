@@ -23,6 +23,11 @@ bool walkable(YTILE *t) { return t->data && !(data(t)->flags & 0xc0); }
 bool ripup_marker(YTILE *t) { return t->data && data(t)->flags == TD_RIPUP; }
 bool equivalent(int a, int b) { return (umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(a, b); }
 
+// The tiles a trace has visited, in one table kept from trace to trace:
+// emptied after each, it clears only the buckets that trace used.  It is
+// only looked in, never walked, so its size changes no trace.
+YHASH *trace_visitedG = nullptr;
+
 struct Tracer {
   YTILEPLANE **planes;
   YHASH *result, *visited, *routing, *vias;
@@ -483,7 +488,8 @@ YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *, int
     add(result, start);
     return result;
   }
-  Tracer c{planes, result, Yhash_init_pointer(size < 1 ? 1000 : size), Yhash_init_pointer(64), Yhash_init_pointer(64),
+  if (!trace_visitedG) trace_visitedG = Yhash_init_pointer(1000);
+  Tracer c{planes, result, trace_visitedG, Yhash_init_pointer(64), Yhash_init_pointer(64),
            net, !(flags & 0x1), (flags & 0x2) != 0};
   auto seed = [&c](YTILE *t) {
     if (!t || !t->data) return;
@@ -501,7 +507,7 @@ YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *, int
       expand_via(c, v, layer_of(v));
     }
   }
-  Yhash_free(c.visited);
+  Yhash_empty(c.visited);
   Yhash_free(c.routing);
   Yhash_free(c.vias);
   return result;
