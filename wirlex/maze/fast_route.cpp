@@ -404,19 +404,16 @@ void begin_search(FASTSTATE *state) {
 
 void end_search(FASTSTATE *state, int net) {
   restore_net_pins(net, 6, nullptr);
-  const YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
   for (int l = 1; l <= router_tech()->nrouting; l++) {
     YTILEPLANE *plane = ctilesG[l], *kept = state->contours[static_cast<size_t>(l)];
     YRECT *logged = nullptr;
     const long count = Ytile_changes(plane, &logged);
-    // The logged areas merged, so that each part is made again once.
-    YTILEPLANE *changed = _Ytile_init(nullptr, 0, 0, 0);
-    for (long i = 0; i < count; i++) Ytile_add(changed, &logged[i], reinterpret_cast<void *>(1));
+    // Each logged area is made again as it was logged: they seldom overlap,
+    // and merging them first cost more than the overlaps made twice.
+    std::vector<YRECT> areas(logged, logged + count);
     Ytile_track_changes(plane, 0);
-    YRECT window = all, area, r;
-    for (YTILE *c = Ytile_enumerate(changed, &window, nullptr); c; c = Ytile_enumerate(changed, &window, c)) {
-      if (!c->data) continue;
-      Ytile_rect(c, &area);
+    YRECT r;
+    for (YRECT area : areas) {
       Ytile_add(plane, &area, nullptr);
       YRECT in = area;
       for (YTILE *k = Ytile_enumerate(kept, &in, nullptr); k; k = Ytile_enumerate(kept, &in, k)) {
@@ -426,7 +423,6 @@ void end_search(FASTSTATE *state, int net) {
         if (r.x1 < r.x2 && r.y1 < r.y2) Ytile_add(plane, &r, k->data);
       }
     }
-    Ytile_free(changed);
   }
 }
 
