@@ -151,17 +151,17 @@ void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int n
   if (walls->planes) restore_net_pins(net, 0x200, walls->planes);
 }
 
-bool illegal_covers_goals(ILLEGAL *record, YRBTREE *goals) {
+bool illegal_touches_goals(ILLEGAL *record, YRBTREE *goals) {
   if (!record || !record->planes || !goals) return false;
   for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
     auto *goal = static_cast<GOAL *>(v);
-    if (goal->layer < 1 || goal->layer > routing_layers() || !record->planes[goal->layer]) return false;
+    if (goal->layer < 1 || goal->layer > routing_layers() || !record->planes[goal->layer]) continue;
     YRECT r = goal->rect;
     for (YTILE *t = Ytile_enumerate(record->planes[goal->layer], &r, nullptr); t;
          t = Ytile_enumerate(record->planes[goal->layer], &r, t))
-      if (!t->data) return false;
+      if (t->data) return true;
   }
-  return true;
+  return false;
 }
 
 void illegal_spare_goals(ILLEGAL *record, YRBTREE *goals, int net) {

@@ -429,8 +429,8 @@ void illegal_add_walls(ILLEGAL *walls, ILLEGAL *bare, const YRECT &window, int n
 // net's routing, not one of its pins, is otherwise left under the areas and
 // the net's next try has nothing to start from or reach there.
 void illegal_spare_goals(ILLEGAL *record, YRBTREE *goals, int net);
-// Whether the record's areas cover every goal of `goals` whole.
-bool illegal_covers_goals(ILLEGAL *record, YRBTREE *goals);
+// Whether some area of the record lies on some goal of `goals`.
+bool illegal_touches_goals(ILLEGAL *record, YRBTREE *goals);
 // Adds a found route's areas: every piece (whole path) or only the parts of
 // the crossing pieces that lie in the crossed tiles; then reopens the areas
 // around the pins of routing_netG.  The tree is not read.

@@ -244,9 +244,11 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       free_path(crossing);
     }
     if (walls->planes) illegal_union(ctx->illegal, walls);
-    // A try that started from a piece of the net's routing (no pin, so not
-    // spared with the pins) and failed can cover every start of the next.
-    if (illegal_covers_goals(ctx->illegal, ctx->sources)) illegal_spare_goals(ctx->illegal, ctx->sources, ctx->net);
+    // A failed try's path and the walls round it begin at a start of the
+    // next, a piece of the net's routing (no pin, so not spared with the
+    // pins) or a pin's tile that reaches past what the pins' sparing
+    // reopens.  A start the areas cover in part is boxed in all the same.
+    if (illegal_touches_goals(ctx->illegal, ctx->sources)) illegal_spare_goals(ctx->illegal, ctx->sources, ctx->net);
     if (failed && (ctx->undo || symmetric)) {
       const int level = std::max(undo_level, 0);
       if (backtrace_restoreG) backtrace_restoreG(level);

@@ -420,14 +420,39 @@ TEST_F(MazeRipup, TheAreasKeptFromAFailedTrySpareTheNetsOwnRoutingItStartsFrom) 
   ILLEGAL *record = illegal_init();
   YRECT over{U(120), U(120), U(130), U(130)};
   for (int layer : {1, 2}) Ytile_add(illegal_plane(record, layer), &over, reinterpret_cast<void *>(1));
-  ASSERT_TRUE(illegal_covers_goals(record, sources));
+  ASSERT_TRUE(illegal_touches_goals(record, sources));
   illegal_spare_goals(record, sources, a());
-  EXPECT_FALSE(illegal_covers_goals(record, sources));
+  EXPECT_FALSE(illegal_touches_goals(record, sources));
   const double spaced = 124.0 + 0.9 * router_tech()->spacing[1] / U(1);
   for (auto [layer, x, y, area] : {std::tuple{1, 125.0, 123.8, false}, {1, 125.0, spaced, false},
                                    {1, 125.0, 127.0, true}, {2, 125.0, 123.8, true}})
     EXPECT_EQ(kept(record, layer, x, y), area) << "metal" << layer << " at " << x << ", " << y;
   illegal_discard(record);
+  free_goal_tree(sources);
+}
+
+// a's connection starts from two pieces of its routing.  A failed try's
+// areas that lie on part of one of them and leave the other bare box that
+// one in as well as covering both would: the next try is spared its starts.
+TEST_F(MazeRipup, AreasOnPartOfOneStartCountAsAreasOnTheStarts) {
+  pin(a(), 125, kHigh - 2.4);
+  YRBTREE *sources = new_goal_tree();
+  for (double x : {120.0, 130.0}) {
+    YRECT piece{U(x - 0.2), U(123.0), U(x + 0.2), U(126.0)};
+    tile_create(PLANE_REAL, 1, &piece, a(), TD_METAL);
+    YTILE *tile = Ytile_find(rtilesG[1], U(x), U(124.5));
+    ASSERT_NE(tile, nullptr);
+    Yrbtree_insert(sources, new_goal(tile));
+  }
+  for (auto [x1, y1, x2, y2, touches] : {std::tuple{115.0, 120.0, 135.0, 130.0, true},
+                                         {119.0, 125.0, 121.0, 130.0, true},
+                                         {122.0, 120.0, 128.0, 130.0, false}}) {
+    ILLEGAL *record = illegal_init();
+    YRECT over{U(x1), U(y1), U(x2), U(y2)};
+    Ytile_add(illegal_plane(record, 1), &over, reinterpret_cast<void *>(1));
+    EXPECT_EQ(illegal_touches_goals(record, sources), touches) << "areas " << x1 << ".." << x2 << " x " << y1;
+    illegal_discard(record);
+  }
   free_goal_tree(sources);
 }
 
