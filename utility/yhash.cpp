@@ -416,7 +416,8 @@ void Yhash_empty(YHASH *t, YHASH_FREE_FUNC data_free, YHASH_FREE_FUNC key_free) 
   long count = t->num_entries;
   bool pooled = t->pool > 0;
   // A table holding far fewer entries than buckets (one kept from use to
-  // use) clears only the buckets its entries are in.
+  // use) clears only the buckets its entries are in; a table being freed
+  // keeps its buckets as they are: they go with it.
   if (!(t->flags & YHASH_FREEING)) {
     if (builtin_hash(t) && count * 8 < t->size)
       for (YHASHENTRY *e = t->first; e; e = e->fnext) t->buckets[reduce(t, e->hashval)] = nullptr;

@@ -72,10 +72,16 @@ YRECT extend_along(int layer, int net, const YRECT &area, const YRECT &found) {
   return extended;
 }
 
+// Nets no rip-up takes: those marked 'ripup off', and the banned nets, which
+// route the passes this one is nested in (ripped, a net would be rerouted
+// from inside its own pass, which cleans what that pass has laid when the
+// reroute fails).
+bool kept_in_place(int net, const unsigned *banned) { return ripup_off(net) || net_banned(banned, net); }
+
 // Enters the nets with tiles of the real plane of `layer` under `area`
-// (except `excluded`, nets marked 'ripup off', and pin tiles: all of them
+// (except `excluded`, the nets kept in place, and pin tiles: all of them
 // with `spare_pins`, else those of global nets).
-void collect(YRBTREE *set, int layer, const YRECT &area, int excluded, bool spare_pins) {
+void collect(YRBTREE *set, int layer, const YRECT &area, int excluded, bool spare_pins, const unsigned *banned) {
   YTILEPLANE *real = tile_plane(PLANE_REAL, layer);
   if (!real) return;
   YRECT probe = area;
@@ -86,7 +92,7 @@ void collect(YRBTREE *set, int layer, const YRECT &area, int excluded, bool spar
   std::vector<Found> found;
   for (YTILE *tile = Ytile_enumerate(real, &probe, nullptr); tile; tile = Ytile_enumerate(real, &probe, tile)) {
     auto *d = static_cast<TILEDATA *>(tile->data);
-    if (!d || d->net == 0 || d->net == excluded || ripup_off(d->net)) continue;
+    if (!d || d->net == 0 || d->net == excluded || kept_in_place(d->net, banned)) continue;
     if ((d->flags & TD_PIN) && (spare_pins || global_pin(d))) continue;
     YRECT r;
     Ytile_rect_orient(real, tile, &r);
@@ -107,7 +113,7 @@ int via_far_layer(const ClSegment *s) {
 }
 
 // The nets too close to both ends of an illegal via.
-void collect_around_via(YRBTREE *set, const ClSegment *s, int net, int attempt) {
+void collect_around_via(YRBTREE *set, const ClSegment *s, int net, int attempt, const unsigned *banned) {
   RouterTech *t = router_tech();
   const int layer = s->layer, far = via_far_layer(s);
   const RouterVia *via = s->via;
@@ -126,7 +132,7 @@ void collect_around_via(YRBTREE *set, const ClSegment *s, int net, int attempt) 
     double sx = common_spacing(l, net, 0), sy = common_spacing(l, net, 16);
     if (attempt > 3) sx *= attempt - 2, sy *= attempt - 2;
     const YRECT &v = s->via_area;
-    collect(set, l, {v.x1 + e->x1 - sx, v.y1 + e->y1 - sy, v.x2 + e->x2 + sx, v.y2 + e->y2 + sy}, 0, false);
+    collect(set, l, {v.x1 + e->x1 - sx, v.y1 + e->y1 - sy, v.x2 + e->x2 + sx, v.y2 + e->y2 + sy}, 0, false, banned);
   }
 }
 
@@ -146,7 +152,7 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_searc
     auto *d = static_cast<TILEDATA *>(s->tile ? s->tile->data : nullptr);
     if (s->state & CL_OVER_NET) {
       if (d && d->net != 0 && d->net != net) {
-        if (ripup_off(d->net) || global_pin(d)) continue;
+        if (kept_in_place(d->net, banned) || global_pin(d)) continue;
         double hx, hy;
         net_half_widths(net, layer, &hx, &hy);
         const double dx = hx + common_spacing(layer, net, 0), dy = hy + common_spacing(layer, net, 16);
@@ -156,24 +162,18 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_searc
         enter(set, d, r, r);
         YRECT legs[2];
         const int count = clf_tile_dimensions(s, &legs[0], &legs[1]);
-        for (int i = 0; i < count; i++) collect(set, layer, widened(legs[i], dx, dy), 0, true);
+        for (int i = 0; i < count; i++) collect(set, layer, widened(legs[i], dx, dy), 0, true, banned);
       } else if (s->state & CL_ILLEGAL_VIA) {
-        collect_around_via(set, s, net, attempt);
+        collect_around_via(set, s, net, attempt, banned);
       }
     } else if (full_search && attempt > 25) {
       double hx, hy;
       net_half_widths(net, layer, &hx, &hy);
       YRECT extent = {std::min(s->x1, s->x2) - hx, std::min(s->y1, s->y2) - hy, std::max(s->x1, s->x2) + hx,
                       std::max(s->y1, s->y2) + hy};
-      collect(set, layer, extent, net, false);
+      collect(set, layer, extent, net, false, banned);
     }
   }
-  // A banned net is routing a pass that this one is nested in: ripping it
-  // would have it rerouted from inside its own pass, which cleans what that
-  // pass has laid when the reroute fails.
-  for (void *e = Yrbtree_enumerate(set, 1); e; e = Yrbtree_enumerate(set, 0))
-    if (net_banned(banned, static_cast<RIPUPAREA *>(e)->data->net))
-      Yrbtree_deleteCurrentEnumerate(set, [](void *d) { delete static_cast<RIPUPAREA *>(d); });
   const int saved = routing_netG;
   for (void *e = Yrbtree_enumerate(set, 1); e; e = Yrbtree_enumerate(set, 0)) {
     auto *entry = static_cast<RIPUPAREA *>(e);
