@@ -13,6 +13,8 @@
 #include "repair.h"
 #include "yscale.h"
 
+long notch_patches_laidG = 0;
+
 namespace {
 
 constexpr double kTiny = 1e-5;
@@ -84,6 +86,7 @@ bool add_patches(int layer, int net, std::vector<YRECT> patches) {
     if (p.x2 - p.x1 < kTiny || p.y2 - p.y1 < kTiny) continue;
     tile_create_back(1, PLANE_REAL, layer, &p, net, TD_METAL, 0);
     convert_single_contour(&p, layer, net);
+    notch_patches_laidG++;
   }
   return true;
 }
