@@ -84,9 +84,8 @@ bool add_patches(int layer, int net, std::vector<YRECT> patches) {
   }
   for (YRECT &p : patches) {
     if (p.x2 - p.x1 < kTiny || p.y2 - p.y1 < kTiny) continue;
-    tile_create_back(1, PLANE_REAL, layer, &p, net, TD_METAL, 0);
+    if (tile_create_back(1, PLANE_REAL, layer, &p, net, TD_METAL, 0)) notch_patches_laidG++;
     convert_single_contour(&p, layer, net);
-    notch_patches_laidG++;
   }
   return true;
 }
