@@ -247,9 +247,16 @@ std::vector<int> reroute_violations(const std::vector<char> *only) {
     if (left.empty() || round == 3) break;
     convert_to_contours(nullptr);  // with the wide areas the filled notches make
     // A net boxed in where it stands moves the nets in its way as well.
+    bool moved = false;
     for (int net : left)
-      if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
-        reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+      if (reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr) ||
+          reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr))
+        moved = true;
+    // Every reroute failed and gave its net the routing back: the next
+    // round would fill and check the same planes, find the same nets and
+    // fail the same way (the first round names fewer wide nets, so it is
+    // not the same).
+    if (round > 0 && !moved) break;
   }
   return left;
 }

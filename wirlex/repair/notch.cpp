@@ -188,9 +188,13 @@ int notch_fill(int net, int layer, double dx, double dy, int mode, int flags) {
   // Shapes of a mega net are repaired net by net.
   const int repair_net = mega_nets_whole(flags) ? 0 : net;
   for (int pass = 1; pass <= 5; pass++) {
+    const long laid = notch_patches_laidG;
     const int spacing = notch_repair_spacing(repair_net);
     const int widths = spacing ? 0 : notch_repair_widths(repair_net);
-    if (spacing || widths) fill_pass(net, 0, dx, dy, flags);
+    // Found but nothing patched: the planes are as the last fill left
+    // them, and filling and checking them again would find the same.
+    if (notch_patches_laidG == laid) return spacing || widths ? 0 : 1;
+    fill_pass(net, 0, dx, dy, flags);
     // A pass that found nothing leaves the planes as it checked them.
     if (!spacing) return widths ? 0 : 1;
   }

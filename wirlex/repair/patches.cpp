@@ -13,6 +13,8 @@
 #include "repair.h"
 #include "yscale.h"
 
+long notch_patches_laidG = 0;
+
 namespace {
 
 constexpr double kTiny = 1e-5;
@@ -82,7 +84,7 @@ bool add_patches(int layer, int net, std::vector<YRECT> patches) {
   }
   for (YRECT &p : patches) {
     if (p.x2 - p.x1 < kTiny || p.y2 - p.y1 < kTiny) continue;
-    tile_create_back(1, PLANE_REAL, layer, &p, net, TD_METAL, 0);
+    if (tile_create_back(1, PLANE_REAL, layer, &p, net, TD_METAL, 0)) notch_patches_laidG++;
     convert_single_contour(&p, layer, net);
   }
   return true;

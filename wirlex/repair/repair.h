@@ -33,6 +33,10 @@ int notch_check_dsn_rule(int layer, YRECT *rect, int net);
 // violation of its kind (patched or not).
 int notch_repair_spacing(int net);
 int notch_repair_widths(int net);
+// The patches the patchers have laid where the planes had no metal,
+// counted up (one over metal already there changes nothing): a fill need
+// not run again over planes no patch changed.
+extern long notch_patches_laidG;
 // Where a net's metal on a routing layer narrows to less than the width
 // between two of its inner corners set diagonally apart (a wire end that
 // meets a via pad offset along both axes; less than the width along each

@@ -242,6 +242,37 @@ TEST_F(MazeRipup, TheCheckMovesOnlyTheNetsItIsGiven) {
         << picture();
 }
 
+// A net the check names every round whose reroutes all fail (the search
+// gives up at once) gets its routing back each time: the planes are checked
+// again after the first such round only, not up to the last round.
+int checksG = 0;
+TEST_F(MazeRipup, TheCheckIsNotRepeatedOnPlanesNoRerouteChanged) {
+  route_b_across();
+  pin(a(), 115, kLow + 2);
+  pin(a(), 135, kLow + 2);
+  ASSERT_EQ(route(a(), 0), 1) << said_;
+  const std::vector<YRECT> before = metal(a());
+  namedG = a(), checksG = 0;
+  auto *saved = route_neighboursG.nets_to_reroute_once_filled;
+  route_neighboursG.nets_to_reroute_once_filled = [](int) {
+    checksG++;
+    return std::vector<std::pair<int, int>>{{0, namedG}};
+  };
+  expansion_limitG = 1;
+  std::vector<int> left;
+  said_ = ztest::captured([&] { left = reroute_violations(); });
+  route_neighboursG.nets_to_reroute_once_filled = saved;
+  EXPECT_EQ(left, std::vector<int>{a()}) << said_;
+  EXPECT_EQ(checksG, 2) << said_;
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  const std::vector<YRECT> after = metal(a());
+  ASSERT_EQ(after.size(), before.size()) << picture();
+  for (size_t i = 0; i < before.size(); i++)
+    EXPECT_TRUE(after[i].x1 == before[i].x1 && after[i].y1 == before[i].y1 && after[i].x2 == before[i].x2 &&
+                after[i].y2 == before[i].y2)
+        << picture();
+}
+
 // a's first connection runs just below b, where its second one crosses b:
 // the rip-up takes a's own wire beside the crossing with b's.  a's later
 // passes join that piece again; a is not routed anew from inside its own

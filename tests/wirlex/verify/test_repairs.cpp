@@ -233,6 +233,38 @@ TEST_F(Repair, FillAnswersWhetherTheMetalEndsClean) {
   }
 }
 
+// A finding the repair pass cannot mend leaves the planes as the fill left
+// them: a gap of a net without the active mark (not patched), or a piece
+// thinner than the width whose patch falls on the net's metal and on a
+// keepin beside it (which the patch's rule test passes: the patch adds
+// nothing).  The fill is not run over them again, the other nets are
+// traced once, and the answer is the same.
+int tracesG = 0;
+TEST_F(Repair, AFindingNoPatchChangesIsNotFilledAgain) {
+  for (bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "narrow metal beside a keepin" : "a gap of an inactive net");
+    wire(N(0, 0, 1000, 200), 1);
+    if (narrow) {
+      wire(N(1000, 0, 1300, 100), 1);
+      wire(N(1000, 100, 1300, 200), 0, TD_KEEPIN);
+    } else {
+      nets_[1].rflags = 0;
+    }
+    wire(N(narrow ? 1300 : 1150, 0, 2000, 200), 1);
+    wire(N(0, 1000, 1000, 1200), 2);
+    trace_net_routesG = [](YNET *record, int net, int *missing, int flags) {
+      if (net == 2) tracesG++;
+      return every_tile(record, net, missing, flags);
+    };
+    tracesG = 0;
+    EXPECT_EQ(notch_fill(0, 0, -1.0, -1.0, 0, 0), 0);
+    EXPECT_EQ(tracesG, 1);
+    EXPECT_EQ(net_at(1075, narrow ? 150 : 100), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A piece thinner than the width gets a full-width patch along it.
 TEST_F(Repair, WidthRepairPatches) {
   wire(N(0, 0, 1000, 200), 1);
