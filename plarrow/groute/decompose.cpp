@@ -968,8 +968,25 @@ bool along_x_gap(const RREGION *g) { return g->x2 - g->x1 > g->y2 - g->y1; }
 // A channel between abutting rows holds no wire and gets no cell: a pin
 // whose port lies in the gap is a pin of the box that holds its shape, else
 // of a box beside the gap spanning it, its own cell's row first; (x, y) the
-// shape's point.  0 when no box is found.
+// shape's point.  0 when no box is found.  An over-the-cell feed's shape
+// is its column over its own row: the feed model's ports are longer than
+// a low row is high and reach into the rows beside it, where the feed does
+// not run.  Its pin is its own row's, at its column, half a wire inside the
+// row's edge.
 int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
+  if (const int row = pin->inst ? pin->inst->row : 0; otc_fixed_pin(pin) && row >= 1 && row <= numRowsG) {
+    const PROW &r = prow(row);
+    const int layer = pin->mpin ? feed_layer(pin, port_layer(pin->mpin, port)) : 0;
+    if (r.region >= 1 && layer >= 1 && layer <= techG->num_routing) {
+      const int h = nearest(techG->half_width[layer]);
+      find_port_pos(pin, port, x, y);
+      if (row_vertical(barrayG[row]))
+        *x = std::clamp(*x, r.left + h, r.right - h);
+      else
+        *y = std::clamp(*y, r.bottom + h, r.top - h);
+      return r.region;
+    }
+  }
   double rx, ry;
   const int real = find_real_port_pos(pin, port, &rx, &ry);
   *x = nearest(rx), *y = nearest(ry);

@@ -353,4 +353,60 @@ TEST_F(PortTables, TwoRowPinsJoinedAlongTheChannelCrossTheEdgeEachAtItsColumn) {
   for (PGPIN *p : {a, c}) edge_portsG.erase(p->mpin->ports);
   techG->width = techG->spacing = nullptr;
 }
+
+// A fourth row abutting the third leaves a flat gap at y 60 (59..61).  An
+// over-the-cell feed of row 4 (on the trees, as the feed code holds it)
+// has its port on the row's bottom edge, in the gap, and its shape
+// reaching down into row 3: the feed model's ports are longer than a low
+// row is high.  The feed runs over row 4 alone: its pin is row 4's box's,
+// at its column, half a wire inside the edge.  A cell pin of row 3 with
+// its port in the gap stays the pin of the box that holds its shape, at
+// the shape.
+TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShapeReaches) {
+  row(10, 60, 150, 70);
+  PGPIN *feed = pin(cell(80, 65, 4), {{0, -5}});
+  net_.pins = nullptr;
+  PGPIN *cellpin = pin(cell(100, 55, 3), {{0, 5}});
+  feed->inst->name = const_cast<char *>("IC_OTC.R4");
+  feed->mpin->name = const_cast<char *>("IC_OTC.F1");
+  feed->mpin->type = 8;
+  feed->x = 80, feed->y = 65;
+  feed->numports = 1;
+  feed->ports = YVECTOR_CALLOC(1, 1, PINPORT);
+  feed->ports[1] = PINPORT{99, 1, 0, 0, 0};
+  STEINERCELL on_tree{feed, nullptr};
+  std::vector<STEINERCELL *> heads = {nullptr, &on_tree};
+  steinerHeadG = heads.data();
+  std::vector<double> at{0, 0}, below{0, -12}, inside{0, 2};
+  YPORT reach{}, shape{};
+  reach.x = shape.x = at.data(), reach.y = below.data(), shape.y = inside.data(), reach.numpts = shape.numpts = 1;
+  edge_portsG[feed->mpin->ports] = &reach;
+  edge_portsG[cellpin->mpin->ports] = &shape;
+  // The region build leaves the rows a gap of 2 between them, thinner
+  // than a wire.
+  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5};
+  techG->width = width - 1, techG->half_width = half_width - 1;
+  ztest::captured([] { setup_routing_regions(); });
+  ztest::captured([] { setup_port_info(); });
+  const int row3 = prow(3).region, row4 = prow(4).region;
+  struct Want {
+    PGPIN *pin;
+    int box, x, y;
+  };
+  for (const Want &w : {Want{feed, row4, 80, 63}, Want{cellpin, row3, 100, 57}}) {
+    SCOPED_TRACE(w.x);
+    int x, y;
+    const int gap = find_port_pos(w.pin, 1, &x, &y);
+    ASSERT_GE(gap, 1);
+    EXPECT_TRUE(flat_region(gap));
+    EXPECT_EQ(pin_box(w.pin, 1, &x, &y), w.box);
+    EXPECT_EQ(x, w.x);
+    EXPECT_EQ(y, w.y);
+  }
+  Yvector_free(feed->ports, 1, sizeof(PINPORT));
+  feed->ports = nullptr;
+  steinerHeadG = nullptr;
+  for (PGPIN *p : {feed, cellpin}) edge_portsG.erase(p->mpin->ports);
+  techG->width = techG->half_width = nullptr;
+}
 }  // namespace
