@@ -261,21 +261,24 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
   return item;
 }
 
+// Whether a walk enters the cell: it holds entries, and their box (which
+// lies within the loose box) meets the window.
+static bool reaches(const YQUADNODE *n, const YRECT &w) { return n && n->subtree && meets(n->below, w); }
+
 template <class Visit>
 static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
-  // The entries' box lies within the loose box.
-  if (!n || n->subtree == 0 || !meets(n->below, w)) return;
   if (meets(n->extent, w))
     for (int i = 0; i < n->count; ++i)
       if (meets(n->items[i]->box, w)) visit(n->items[i]);
-  for (YQUADNODE *c : n->child) walk(c, w, visit);
+  for (YQUADNODE *c : n->child)
+    if (reaches(c, w)) walk(c, w, visit);
 }
 
 // A walk of the whole tree, its counts paid first.
 template <class Visit>
 static void walk_tree(YQUAD *tree, const YRECT &w, Visit &visit) {
   settle_all(tree);
-  walk(tree->root, w, visit);
+  if (reaches(tree->root, w)) walk(tree->root, w, visit);
 }
 
 static void bury(YQUADSTATE *s) {
