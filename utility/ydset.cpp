@@ -194,8 +194,12 @@ void *Ydset_union(YDSET *dset, void *a, void *b) {
     std::swap(sa, sb);
   }
   // Both records leave the parent order while the winner changes (a parent
-  // compare may look at the size); the winner goes back afterwards.
-  erase_parent(dset, sa);
+  // compare may look at the size); the winner goes back afterwards.  In the
+  // default order (by the root, which stays) the winner keeps its place,
+  // unless an enumeration of the parents is about to return it.
+  const bool keeps_place = !dset->parents.key_comp().parent_compare &&
+                           (dset->parent_cursor == dset->parents.end() || *dset->parent_cursor != sa);
+  if (!keeps_place) erase_parent(dset, sa);
   erase_parent(dset, sb);
   if (dset->member_set == members_of(sb)) dset->member_set = nullptr;
   auto &into = members_of(sa)->list;
@@ -206,7 +210,7 @@ void *Ydset_union(YDSET *dset, void *a, void *b) {
   rb->parent = ra;
   rb->set = nullptr;
   free_set_record(sb);
-  dset->parents.insert(sa);
+  if (!keeps_place) dset->parents.insert(sa);
   return ra->data;
 }
 

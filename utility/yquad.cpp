@@ -2,7 +2,8 @@
 // deepest cell whose half size is at least half the entry's longer side, the
 // cell that holds the entry's centre; a cell's loose box (the cell grown by
 // its half size on every side) then holds all of its entries.  Queries visit
-// the cells whose loose box meets the window.  Entries too large or too far
+// the cells whose entries, theirs and those below, have a box meeting the
+// window (it lies within the loose box).  Entries too large or too far
 // out for the root cell stay at the root, which every query visits.
 #include "yquad.h"
 
@@ -33,6 +34,9 @@ struct YQUADNODE {
   YRECT extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   int count = 0, room = 0;
   long subtree = 0;  // entries in this cell and below
+  // The box of the entries in this cell and below as they came, paid late
+  // with the counts: a query missing it passes the cells below over.
+  YRECT below{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   YQUADNODE(double x, double y, double half, int lvl) : cx(x), cy(y), h(half), level(lvl) {}
 };
 
@@ -55,32 +59,51 @@ struct YQUADSTATE {
   // The cells of the last insert, root first: inserts come mostly near one
   // another, and the next one's descent begins at the deepest of them that
   // holds it instead of some thirty cells higher.  The entry counts are
-  // paid late: path[i] and every cell above it owe owed[i] entries.
+  // paid late: path[i] and every cell above it owe owed[i] entries, and
+  // the box owed_box[i] of theirs.
   Vec<YQUADNODE *> path;
   Vec<long> owed;
+  Vec<YRECT> owed_box;
+  bool unpaid = false;  // anything owed at all
 };
+
+static constexpr YRECT kNoBox{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+
+static YRECT joined(const YRECT &a, const YRECT &b) {
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
 
 // Pays the cells from path[keep] down what they are owed and takes them
 // off the path; what the cells above them are owed moves up to path[keep - 1].
 static void settle(YQUADSTATE *s, size_t keep) {
   long carry = 0;
+  YRECT box = kNoBox;
   for (size_t j = s->path.size(); j > keep; --j) {
     carry += s->owed[j - 1];
+    box = joined(box, s->owed_box[j - 1]);
     s->path[j - 1]->subtree += carry;
+    s->path[j - 1]->below = joined(s->path[j - 1]->below, box);
   }
   s->path.resize(keep);
   s->owed.resize(keep);
-  if (keep) s->owed[keep - 1] += carry;
+  s->owed_box.resize(keep);
+  if (keep) s->owed[keep - 1] += carry, s->owed_box[keep - 1] = joined(s->owed_box[keep - 1], box);
 }
 
 // Pays every count owed, before the counts are read; the path stays.
 static void settle_all(YQUAD *tree) {
   YQUADSTATE *s = tree->state;
+  if (!s->unpaid) return;
+  s->unpaid = false;
   long carry = 0;
+  YRECT box = kNoBox;
   for (size_t j = s->path.size(); j > 0; --j) {
     carry += s->owed[j - 1];
+    box = joined(box, s->owed_box[j - 1]);
     s->owed[j - 1] = 0;
+    s->owed_box[j - 1] = kNoBox;
     s->path[j - 1]->subtree += carry;
+    s->path[j - 1]->below = joined(s->path[j - 1]->below, box);
   }
 }
 
@@ -115,8 +138,7 @@ static void add_to_cell(YQUADSTATE *s, YQUADNODE *n, YQUADITEM *item) {
   }
   n->items[n->count++] = item;
   const YRECT &b = item->box;
-  n->extent = {std::min(n->extent.x1, b.x1), std::min(n->extent.y1, b.y1), std::max(n->extent.x2, b.x2),
-               std::max(n->extent.y2, b.y2)};
+  n->extent = joined(n->extent, b);
 }
 
 static YQUADITEM *new_item(YQUADSTATE *s) {
@@ -149,12 +171,6 @@ static void free_node(YQUADNODE *n) {
 
 static bool meets(const YRECT &a, const YRECT &w) {
   return a.x1 <= w.x2 && a.x2 >= w.x1 && a.y1 <= w.y2 && a.y2 >= w.y1;
-}
-
-static bool loose_meets(const YQUADNODE *n, const YRECT &w) {
-  if (n->level == 0) return true;
-  double r = 2 * n->h;
-  return n->cx - r <= w.x2 && n->cx + r >= w.x1 && n->cy - r <= w.y2 && n->cy + r >= w.y1;
 }
 
 static YRECT normal(const YRECT *r) {
@@ -199,13 +215,14 @@ static YQUADNODE *insert_home(YQUAD *tree, const YRECT &b) {
   double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
   if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) {
     tree->root->subtree++;
+    tree->root->below = joined(tree->root->below, b);
     return tree->root;
   }
   YQUADSTATE *s = tree->state;
   size_t deepest = s->path.size();
   while (deepest > 1 && !holds(s->path[deepest - 1], cx, cy, half, tree->min_half)) --deepest;
   settle(s, deepest);
-  if (s->path.empty()) s->path.push_back(tree->root), s->owed.push_back(0);
+  if (s->path.empty()) s->path.push_back(tree->root), s->owed.push_back(0), s->owed_box.push_back(kNoBox);
   YQUADNODE *node = s->path.back();
   for (;;) {
     double hc = 0.5 * node->h;
@@ -214,9 +231,11 @@ static YQUADNODE *insert_home(YQUAD *tree, const YRECT &b) {
     if (!node->child[q])
       node->child[q] = new_node(node->cx + (q & 1 ? hc : -hc), node->cy + (q & 2 ? hc : -hc), hc, node->level + 1);
     node = node->child[q];
-    s->path.push_back(node), s->owed.push_back(0);
+    s->path.push_back(node), s->owed.push_back(0), s->owed_box.push_back(kNoBox);
   }
   ++s->owed.back();
+  s->owed_box.back() = joined(s->owed_box.back(), b);
+  s->unpaid = true;
   return node;
 }
 
@@ -242,20 +261,24 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
   return item;
 }
 
+// Whether a walk enters the cell: it holds entries, and their box (which
+// lies within the loose box) meets the window.
+static bool reaches(const YQUADNODE *n, const YRECT &w) { return n && n->subtree && meets(n->below, w); }
+
 template <class Visit>
 static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
-  if (!n || n->subtree == 0 || !loose_meets(n, w)) return;
   if (meets(n->extent, w))
     for (int i = 0; i < n->count; ++i)
       if (meets(n->items[i]->box, w)) visit(n->items[i]);
-  for (YQUADNODE *c : n->child) walk(c, w, visit);
+  for (YQUADNODE *c : n->child)
+    if (reaches(c, w)) walk(c, w, visit);
 }
 
 // A walk of the whole tree, its counts paid first.
 template <class Visit>
 static void walk_tree(YQUAD *tree, const YRECT &w, Visit &visit) {
   settle_all(tree);
-  walk(tree->root, w, visit);
+  if (reaches(tree->root, w)) walk(tree->root, w, visit);
 }
 
 static void bury(YQUADSTATE *s) {

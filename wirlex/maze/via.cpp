@@ -294,6 +294,9 @@ struct SearchWalks {
   int spacing_net = 0;
   std::vector<double> spacings;
   std::vector<long> real_stamps;  // by layer, those of the real planes the placements were found in
+  // By layer, within one search: the widest enclosure, each way, of the
+  // vias with metal on the layer (x < 0: not looked up yet).
+  std::vector<std::pair<double, double>> enclosure_reach;
   // The spacing memos of the round of searches in hand: each search's own,
   // unless the caller keeps the real planes (via_walks_keep).
   long round = 1;
@@ -514,6 +517,100 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
           visit(t.tile, data_of(t.tile), t.rect, &t.spacing);
 }
 
+// ---------------------------------------------------------------- windows walked once per search
+
+// The vias of a layer pair are placed over the same overlaps, each looking
+// at the tiles of a layer within a window that its enclosure sets.  The
+// tiles (and wide areas) of the widest such window are gathered once per
+// search, and each via's window takes those of them that it meets: the
+// set its own walk would meet, in another order.
+struct WindowWalk {
+  const void *source;  // the plane or the wide-area store
+  long stamp;
+  YRECT window;
+  long search = 0;
+  uint32_t first, count;
+};
+struct WindowItem {
+  YRECT rect;
+  void *item;  // the tile or the wide area
+  SpacingMemo *spacing;
+};
+using WindowWalks = SearchTable<WindowWalk, WindowItem, 1 << 12, 1 << 16>;
+WindowWalks tile_windowsG, store_windowsG;
+
+bool inside(const YRECT &a, const YRECT &b) { return a.x1 >= b.x1 && a.y1 >= b.y1 && a.x2 <= b.x2 && a.y2 <= b.y2; }
+
+// The items gathered over `widest` from `source` (by `gather(push)`), filed
+// for the search.
+template <class G>
+std::span<const WindowItem> window_items(WindowWalks &w, const void *source, long stamp, const YRECT &widest, G gather) {
+  WindowWalk &slot = w.slot(mixed(reinterpret_cast<uintptr_t>(source), {uint64_t(stamp), bits_of(widest.x1),
+                                                                           bits_of(widest.y1), bits_of(widest.x2),
+                                                                           bits_of(widest.y2)}));
+  if (!(slot.search == w.search && slot.source == source && slot.stamp == stamp && same_area(slot.window, widest))) {
+    w.make_room(1);
+    const size_t first = w.items.size();
+    gather([&w](const WindowItem &i) { w.items.push_back(i); });
+    slot = {source, stamp, widest, w.search, static_cast<uint32_t>(first), static_cast<uint32_t>(w.items.size() - first)};
+  }
+  return {w.items.data() + slot.first, slot.count};
+}
+
+bool walks_filed() { return search_walksG.active && mz_searchG.visited; }
+
+// The tiles with data of a plane over `window`, in no set order, each with
+// its spacing memo (null where none is kept): within a search, those of
+// the tiles over `widest` (which holds the window) that meet it.
+template <class F>
+void for_tiles_within(YTILEPLANE *plane, const YRECT &widest, const YRECT &window, F visit) {
+  if (!plane || !walks_filed() || !proper(window) || !inside(window, widest))
+    return for_tiles_any_order(plane, window, visit);
+  const auto items = window_items(tile_windowsG, plane, Ytile_tiles_stamp(plane), widest, [&](auto push) {
+    for_tiles_any_order(plane, widest, [&](YTILE *t, TILEDATA *, const YRECT &r, SpacingMemo *memo) { push({r, t, memo}); });
+  });
+  for (const WindowItem &i : items)
+    if (meets(i.rect, window)) {
+      auto *t = static_cast<YTILE *>(i.item);
+      visit(t, data_of(t), i.rect, i.spacing);
+    }
+}
+
+// The same for the entries of a wide-area store (borders included).
+template <class F>
+void for_stored_within(YQUADRECT *tree, const YRECT &widest, const YRECT &window, F visit) {
+  if (!walks_filed() || !proper(window) || !inside(window, widest)) return for_stored_any_order(tree, window, visit);
+  const auto items = window_items(store_windowsG, tree, 0, widest, [&](auto push) {
+    for_stored_any_order(tree, widest, [&](FatEntry *f, SpacingMemo *memo) { push({f->rect, f, memo}); });
+  });
+  for (const WindowItem &i : items) {
+    const YRECT &r = i.rect;
+    if (r.x1 <= window.x2 && r.x2 >= window.x1 && r.y1 <= window.y2 && r.y2 >= window.y1)
+      visit(static_cast<FatEntry *>(i.item), i.spacing);
+  }
+}
+
+// The widest enclosure, each way, of the vias with metal on a routing layer.
+std::pair<double, double> enclosure_reach(int layer) {
+  RouterTech *t = T();
+  auto &reach = search_walksG.enclosure_reach;
+  if (reach.size() != static_cast<size_t>(t->nlayers) + 1) reach.assign(static_cast<size_t>(t->nlayers) + 1, {-1, -1});
+  auto &r = reach[static_cast<size_t>(layer)];
+  if (r.first >= 0) return r;
+  r = {0, 0};
+  auto take = [&](RouterVia ***lists, int *counts) {
+    if (!lists || !counts || counts[layer] < 1) return;
+    for (int i = 1; i <= counts[layer]; i++)
+      if (const RouterVia *v = lists[layer][i]) {
+        const ViaRectangle &e = enclosure_on(v, layer);
+        r = {std::max(r.first, e.x2 - e.x1), std::max(r.second, e.y2 - e.y1)};
+      }
+  };
+  take(t->up_vias, t->up_via_count);
+  take(t->down_vias, t->down_via_count);
+  return r;
+}
+
 }  // namespace
 
 void via_walks_reset() {
@@ -522,6 +619,9 @@ void via_walks_reset() {
   if (!search_walksG.kept) search_walksG.round++;
   search_walksG.searched.restart();
   contour_walksG.filed.restart();
+  tile_windowsG.restart();
+  store_windowsG.restart();
+  search_walksG.enclosure_reach.clear();
   search_walksG.spacings.clear();
   std::erase_if(search_walksG.planes, [](const PlaneCells &c) {
     for (int l = 1; l <= T()->nlayers; l++)
@@ -786,6 +886,12 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
   double s = net_spacing(layer, net), eps = t->eps;
   double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
   YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey);
+  // The window of the widest via on the layer, which the other vias' lie in.
+  YRECT widest = area;
+  if (layer >= 1 && layer <= t->nrouting) {
+    const auto [wx, wy] = enclosure_reach(layer);
+    widest = grown(b, 2 * s + wx, 2 * s + wy, 2 * s + wx, 2 * s + wy);
+  }
   bool relaxed = relaxed_search(), errors = design_error_search();
   // Within a search the planes stay as they are: a shape's spacing is
   // looked up once for the net.
@@ -807,7 +913,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
   static std::vector<YRECT> own;
   own.clear();
   // Once no centre is left, the shapes still to come can take none away.
-  for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *memo) {
+  for_tiles_within(real_plane(layer), widest, area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *memo) {
     if (free.pieces.empty()) return;
     if (same_or_equivalent_net(d->net, net)) {
       if (joins < 0) {
@@ -840,7 +946,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
       }
   }
   if (fatG && fatG->wires && layer <= t->nrouting && fatG->wires[layer])
-    for_stored_any_order(fatG->wires[layer], area, [&](FatEntry *f, SpacingMemo *memo) {
+    for_stored_within(fatG->wires[layer], widest, area, [&](FatEntry *f, SpacingMemo *memo) {
       if (!f->data || same_or_equivalent_net(f->data->net, net) || (errors && f->data->flags <= 0x3f && !net_fixed(f->data->net)))
         return;
       spaced(f->rect, memo);
@@ -910,7 +1016,8 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
     if (l < 1 || l > t->nlayers) return;
     bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
-    for_tiles_any_order(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr, SpacingMemo *) {
+    const YRECT window = swept(b, cr, d, d);
+    for_tiles_within(real_plane(l), window, window, [&](YTILE *, TILEDATA *td, const YRECT &tr, SpacingMemo *) {
       if (c.on_y.pieces.empty() || (pins_spared && (td->flags & TD_PIN))) return;
       if (metal && same_or_equivalent_net(td->net, net)) return;  // the via lands on its own net's metal
       c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
