@@ -150,6 +150,15 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   // The walls of the failed tries, entered again after every update of the
   // record (which spares the net's pins more widely).
   ILLEGAL *walls = illegal_init();
+  // A record that comes filled (from the net's earlier connections, or from
+  // the nets rerouted before it after the same rip-up) is in force from the
+  // first try: the search after a rip-up keeps out of its areas, so the
+  // search that picks the nets to rip up must too, or it rips them up for a
+  // path the second search cannot take.
+  if (ripup_level > 0 && ctx->illegal && ctx->illegal->planes) {
+    illegalG = ctx->illegal;
+    illegal_paint_obstacles(illegalG);
+  }
   for (int attempt = 0; attempt <= tries && !routed; attempt++) {
     net_install_restrictions(ctx->net);
     crossings_allowed.set(ripup_level > 0);

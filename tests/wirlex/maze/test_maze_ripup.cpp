@@ -339,6 +339,26 @@ TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {
   EXPECT_EQ(rnet(b())->rerouted, 0);
 }
 
+// The record a's pass is given bars a band from wall to wall between a's
+// lower pin and b.  The first search keeps out of it as the search after a
+// rip-up does: a finds no path, and b, crossed by no path a could take, is
+// not ripped up.
+TEST_F(MazeRipup, AFilledRecordBarsTheSearchThatPicksTheNetsToRipUp) {
+  lay_out();
+  const std::vector<YRECT> before = metal(b());
+  ILLEGAL *illegal = illegal_init();
+  YRECT band{U(kLow), U(118), U(kHigh), U(119)};
+  Ytile_add(illegal_plane(illegal, 1), &band, reinterpret_cast<void *>(1));
+  routing_netG = a();
+  int result = 0;
+  said_ = ztest::captured([&] { result = net_route(a(), 1, nullptr, nullptr, illegal, 0, 0, nullptr, nullptr); });
+  illegal_free(illegal);
+  routing_netG = 0;
+  EXPECT_EQ(result, 0) << said_ << picture();
+  EXPECT_EQ(metal(b()).size(), before.size()) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0) << picture();
+}
+
 // a's pin just above b: a's route crosses b right at the pin.  Committing
 // the crossing route and rerouting b leave a the net being routed, so the
 // areas kept from the crossing for a's next try spare a's own pins (painted
