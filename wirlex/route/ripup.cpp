@@ -155,7 +155,6 @@ struct Ripup {
   std::vector<Deletion> deletions;
 };
 
-// The repaint records and deletions one ripped tile asks for.
 // The net's wide areas on a tile the rip-up takes.  An area is one
 // rectangle over the several tiles the plane cuts the metal into: it goes
 // whole, or it outlives the metal and every later repaint near it draws
@@ -188,6 +187,7 @@ void retake_wide_areas(int net, const LayerArea &w) {
   for (YTILE *t : kept) fat_tile_process(t, nullptr, 0);
 }
 
+// The repaint records and deletions one ripped tile asks for.
 void calc_repaint(Ripup &r, YTILE *tile) {
   TILEDATA *d = data_of(tile);
   if (!d || d->flags == TD_RIPUP) return;
