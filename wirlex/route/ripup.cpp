@@ -155,6 +155,38 @@ struct Ripup {
   std::vector<Deletion> deletions;
 };
 
+// The net's wide areas on a tile the rip-up takes.  An area is one
+// rectangle over the several tiles the plane cuts the metal into: it goes
+// whole, or it outlives the metal and every later repaint near it draws
+// its spacing where nothing stands.
+void take_wide_areas(int net, int layer, const YRECT &rect, std::vector<LayerArea> *taken) {
+  YQUADRECT *tree = fatG->wires ? fatG->wires[layer] : nullptr;
+  if (!tree) return;
+  std::vector<YRECT> found;
+  for (void *v = Yquadrect_enumerate(tree, &rect, 1); v; v = Yquadrect_enumerate(tree, &rect, 0)) {
+    const auto *e = static_cast<FatEntry *>(v);
+    const YRECT &a = e->rect;
+    if (e->data->net == net && a.x1 < rect.x2 && rect.x1 < a.x2 && a.y1 < rect.y2 && rect.y1 < a.y2) found.push_back(a);
+  }
+  for (YRECT a : found) {
+    fat_single_tile_delete(net, layer, &a);
+    taken->push_back({layer, a});
+  }
+}
+
+// What of the net's metal the rip-up keeps under a wide area it took is
+// taken in again: the area spanned ripped and kept tiles alike.
+void retake_wide_areas(int net, const LayerArea &w) {
+  YTILEPLANE *real = rtilesG[w.layer];
+  YRECT area = w.area;
+  std::vector<YTILE *> kept;
+  for (YTILE *t = Ytile_enumerate(real, &area, nullptr); t; t = Ytile_enumerate(real, &area, t)) {
+    const TILEDATA *d = data_of(t);
+    if (d && d->net == net && !(d->flags & 0xff & (TD_OBS | TD_KEEPIN)) && !(d->flags & TD_RIPUP)) kept.push_back(t);
+  }
+  for (YTILE *t : kept) fat_tile_process(t, nullptr, 0);
+}
+
 // The repaint records and deletions one ripped tile asks for.
 void calc_repaint(Ripup &r, YTILE *tile) {
   TILEDATA *d = data_of(tile);
@@ -393,12 +425,12 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
     for (void *v = Yhash_enumeratek(traced, &key, 1); v; v = Yhash_enumeratek(traced, &key, 0)) tiles.push_back(static_cast<YTILE *>(v));
   }
   bool scoped = area || rip_mode == 0;
+  std::vector<LayerArea> wide;
   if (fatG && !tiles.empty() && scoped)
     for (YTILE *t : tiles) {
       TILEDATA *d = data_of(t);
       if (!d || !routing_layer(d->layer)) continue;
-      YRECT rect = rect_of(kind, d->layer, t);
-      fat_single_tile_delete(net, d->layer, &rect);
+      take_wide_areas(net, d->layer, rect_of(kind, d->layer, t), &wide);
     }
   rippedS = net;
   Ripup r{net, routing, type, flags, area, scoped ? traced : nullptr, kind, RepaintTree{}, {}};
@@ -431,6 +463,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   int delete_real = (flags & 0x100) ? 0 : (flags & 0x10);
   if (delete_real || !(flags & 0x1000))
     for (const Deletion &d : r.deletions) delete_tile_contour(d, delete_real, net);
+  for (const LayerArea &w : wide) retake_wide_areas(net, w);
   bool own;
   if (rip_mode == 1) {
     if (!(flags & 0x80)) create_epsilon_src_targets(routing, 1, flags & 0x800);

@@ -264,6 +264,38 @@ TEST_F(Ripup, ARipupWithinAnAreaKeepsTheNetsOwnWideMetalBesideIt) {
   fat_single_tile_delete(c, 1, &pad);
 }
 
+// A wide pad at the top of the wire, with a stub off its middle: the plane
+// cuts the pad into three tiles, its wide area is one rectangle over them.
+// A rip-up of the pad within an area takes the area with it, else it
+// outlives the metal and the next repaint near it draws its spacing where
+// nothing stands.
+TEST_F(Ripup, ARipupWithinAnAreaTakesTheWideAreaOverTheTilesItTakes) {
+  double x, y;
+  const int c = route("u3", "Z", &x, &y);
+  ripup_net(c, c, 0, 0, 0x18, nullptr);
+  YRECT wire = {x - U(0.1), y, x + U(0.1), y + U(1.2)}, pad = {x - U(0.1), y + U(1.2), x + U(0.5), y + U(1.6)},
+        stub = {x + U(0.5), y + U(1.35), x + U(0.9), y + U(1.45)};
+  for (YRECT r : {wire, pad, stub}) tile_create_back(2, PLANE_REAL, 1, &r, c, TD_METAL, 0);
+  fatwire_tile_add(&pad, tiledata(TD_METAL, 1, c));
+  route_neighboursG.trace_net_area = [](YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced,
+                                        int flags) { trace_net_area(first, targets, net, area, traced, flags); };
+  YRECT inside = {x + U(0.2), y + U(1.25), x + U(0.4), y + U(1.55)};
+  auto areas_inside = [&] {
+    int n = 0;
+    for (void *v = Yquadrect_enumerate(fatG->wires[1], &inside, 1); v; v = Yquadrect_enumerate(fatG->wires[1], &inside, 0))
+      n += static_cast<FatEntry *>(v)->data->net == c;
+    return n;
+  };
+  ASSERT_EQ(areas_inside(), 1);
+  YRECT area = {x - U(0.2), y + U(1.15), x + U(1), y + U(1.7)};
+  EXPECT_EQ(ripup_net(c, c, 0, 2, 0x18, &area), 0);
+  const TILEDATA *left = at(PLANE_REAL, 1, x + U(0.3), y + U(1.4));
+  ASSERT_TRUE(left == nullptr || left->net != c);
+  EXPECT_EQ(areas_inside(), 0);
+  EXPECT_EQ(ripup_net(c, c, 0, 0, 0x18, nullptr), 0);
+  fat_single_tile_delete(c, 1, &pad);
+}
+
 }  // namespace
 
 }  // namespace test_ripup
