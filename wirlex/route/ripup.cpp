@@ -165,8 +165,7 @@ void take_wide_areas(int net, int layer, const YRECT &rect, std::vector<LayerAre
   std::vector<YRECT> found;
   for (void *v = Yquadrect_enumerate(tree, &rect, 1); v; v = Yquadrect_enumerate(tree, &rect, 0)) {
     const auto *e = static_cast<FatEntry *>(v);
-    const YRECT &a = e->rect;
-    if (e->data->net == net && a.x1 < rect.x2 && rect.x1 < a.x2 && a.y1 < rect.y2 && rect.y1 < a.y2) found.push_back(a);
+    if (e->data->net == net && overlaps(e->rect, rect)) found.push_back(e->rect);
   }
   for (YRECT a : found) {
     fat_single_tile_delete(net, layer, &a);
