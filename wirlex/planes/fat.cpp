@@ -391,6 +391,7 @@ void fat_wires_take(int net, int layer, const YRECT &rect, std::vector<LayerArea
   }
   for (YRECT a : found) {
     fat_single_tile_delete(net, layer, &a);
+    fat_add_history(&a, layer, net, 1);
     taken->push_back({layer, a});
   }
 }
