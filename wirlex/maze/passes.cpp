@@ -530,14 +530,21 @@ void delete_net(int net, int every_piece) {
       YTILEPLANE *plane = deleted[static_cast<size_t>(layer)];
       if (!plane) continue;
       YRECT all = kEverywhere;
+      std::vector<YRECT> areas;
       for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
         if (!t->data) continue;
-        YRECT r;
-        Ytile_rect_orient(plane, t, &r);
-        if (vmodeG & VMODE_FAT_WIRE) fat_single_tile_delete(net, layer, &r);
-        if (layer <= nrouting) convert_single_contour(&r, layer, net);
+        Ytile_rect_orient(plane, t, &areas.emplace_back());
       }
       Ytile_free(plane);
+      // A wide area over deleted and kept metal (the pins put back) alike
+      // goes whole, and the kept metal lays its own again.
+      if (vmodeG & VMODE_FAT_WIRE) {
+        std::vector<LayerArea> wide;
+        for (const YRECT &r : areas) fat_wires_take(net, layer, r, &wide);
+        for (const LayerArea &w : wide) fat_wires_retake(net, w);
+      }
+      if (layer <= nrouting)
+        for (YRECT &r : areas) convert_single_contour(&r, layer, net);
     }
   }
   if (routed_by_router(net)) restore_net_pins(net, 6, nullptr);

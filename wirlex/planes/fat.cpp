@@ -378,6 +378,35 @@ int fat_single_tile_delete(int net, int layer, YRECT *rect) {
   return _Yquadrect_delete(fatG->wires[layer], rect, 0, release, &m, match);
 }
 
+void fat_wires_take(int net, int layer, const YRECT &rect, std::vector<LayerArea> *taken) {
+  YQUADRECT *tree = fatG && fatG->wires && layer >= 1 && layer <= router_tech()->nrouting ? fatG->wires[layer] : nullptr;
+  if (!tree) return;
+  auto overlaps = [](const YRECT &a, const YRECT &b) {
+    return std::min(a.x2, b.x2) - std::max(a.x1, b.x1) > 0 && std::min(a.y2, b.y2) - std::max(a.y1, b.y1) > 0;
+  };
+  std::vector<YRECT> found;
+  for (void *v = Yquadrect_enumerate(tree, &rect, 1); v; v = Yquadrect_enumerate(tree, &rect, 0)) {
+    const auto *e = static_cast<FatEntry *>(v);
+    if (e->data->net == net && overlaps(e->rect, rect)) found.push_back(e->rect);
+  }
+  for (YRECT a : found) {
+    fat_single_tile_delete(net, layer, &a);
+    fat_add_history(&a, layer, net, 1);
+    taken->push_back({layer, a});
+  }
+}
+
+void fat_wires_retake(int net, const LayerArea &taken) {
+  YTILEPLANE *real = rtilesG[taken.layer];
+  YRECT area = taken.area;
+  std::vector<YTILE *> kept;
+  for (YTILE *t = Ytile_enumerate(real, &area, nullptr); t; t = Ytile_enumerate(real, &area, t)) {
+    const auto *d = static_cast<TILEDATA *>(t->data);
+    if (d && d->net == net && !(d->flags & 0xff & (TD_OBS | TD_KEEPIN)) && !(d->flags & TD_RIPUP)) kept.push_back(t);
+  }
+  for (YTILE *t : kept) fat_tile_process(t, nullptr, 0);
+}
+
 void fat_wires_delete_area(const YRECT &area) {
   if (!fatG || !fatG->wires) return;
   auto release = [](void *data, void *) { Yfree_blk(fatG->wire_pool, data); };

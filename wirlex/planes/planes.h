@@ -526,6 +526,13 @@ void restore_fixed_contours(const std::vector<LayerArea> &areas, int net);
 // convert_single_contour over each area in turn, the paints held back and
 // made together, each contour only where it is painted last.
 void convert_contours_of(const std::vector<LayerArea> &areas, int net);
+// The net's wire areas on `layer` overlapping `rect` removed whole, each
+// logged as deleted for the level's restore, and appended to `taken`: an
+// area is one rectangle over the several tiles the plane cuts the metal
+// into, so a tile's own rectangle rarely names it.
+void fat_wires_take(int net, int layer, const YRECT &rect, std::vector<LayerArea> *taken);
+// The net's metal still under a taken area lays its wide areas again.
+void fat_wires_retake(int net, const LayerArea &taken);
 // A shape no reroute moves: a pin, an obstacle or fixed routing.
 inline bool shape_immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(d->net); }
 void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);

@@ -2,6 +2,7 @@
 // recorded by the tile library into one shared history; a level is the
 // history's card count when it was opened.  Beside it the fat-wire log (the
 // wire areas a level added or deleted) and the route save list.
+#include <algorithm>
 #include <vector>
 
 #include "planes.h"
@@ -58,8 +59,10 @@ void drop_fat_log(FatLog &log) {
   log = {nullptr, 0};
 }
 
+// Undone newest first: an area added and then deleted within the level
+// must end absent, one deleted and then added again present.
 void replay_fat_log(FatLog &log) {
-  while (auto *c = static_cast<FatChange *>(Ydeck_pop(log.deck))) {
+  while (auto *c = log.deck ? static_cast<FatChange *>(Ydeck_dequeue(log.deck)) : nullptr) {
     int layer = static_cast<int>(c->layer_kind & ~kDeleted);
     if (c->layer_kind & kDeleted)
       fatwire_tile_add(&c->rect, tiledata(TD_METAL, layer, c->net));
@@ -126,6 +129,17 @@ void copy_real_planes() {
   }
 }
 
+// The wide-area logs of the level and of every level still open above it,
+// whose metal the plane history undoes or keeps alike: undone deepest
+// first with `apply`, else dropped with the history.
+void close_fat_logs(int level, int apply) {
+  const int top = std::min(std::max(level, levelG), static_cast<int>(fat_logG.size()) - 1);
+  for (int l = top; l >= level; l--) {
+    if (apply == 1) replay_fat_log(fat_logG[l]);
+    drop_fat_log(fat_logG[l]);
+  }
+}
+
 }  // namespace
 
 int backtrace_level() { return levelG; }
@@ -153,11 +167,10 @@ int backtrace_set() {
 
 void backtrace(int level, int apply) {
   if (!plane_historyG || level < 0) return;
+  // While a level stays open its changes are still logged.
+  const bool logging = fat_log_onG;
   fat_log_onG = false;
-  if (level < static_cast<int>(fat_logG.size()) && fat_logG[level].deck) {
-    if (apply == 1) replay_fat_log(fat_logG[level]);
-    drop_fat_log(fat_logG[level]);
-  }
+  close_fat_logs(level, apply);
   int mark = level < static_cast<int>(level_marksG.size()) ? level_marksG[level] : 0;
   int count = plane_historyG->size;
   std::vector<std::vector<YRECT>> restored;
@@ -187,6 +200,7 @@ void backtrace(int level, int apply) {
   }
   remake_contours(restored);
   levelG = level - 1;
+  fat_log_onG = logging && levelG >= 0;
 }
 
 void backtrace_restore(int level) {

@@ -155,37 +155,6 @@ struct Ripup {
   std::vector<Deletion> deletions;
 };
 
-// The net's wide areas on a tile the rip-up takes.  An area is one
-// rectangle over the several tiles the plane cuts the metal into: it goes
-// whole, or it outlives the metal and every later repaint near it draws
-// its spacing where nothing stands.
-void take_wide_areas(int net, int layer, const YRECT &rect, std::vector<LayerArea> *taken) {
-  YQUADRECT *tree = fatG->wires ? fatG->wires[layer] : nullptr;
-  if (!tree) return;
-  std::vector<YRECT> found;
-  for (void *v = Yquadrect_enumerate(tree, &rect, 1); v; v = Yquadrect_enumerate(tree, &rect, 0)) {
-    const auto *e = static_cast<FatEntry *>(v);
-    if (e->data->net == net && overlaps(e->rect, rect)) found.push_back(e->rect);
-  }
-  for (YRECT a : found) {
-    fat_single_tile_delete(net, layer, &a);
-    taken->push_back({layer, a});
-  }
-}
-
-// What of the net's metal the rip-up keeps under a wide area it took is
-// taken in again: the area spanned ripped and kept tiles alike.
-void retake_wide_areas(int net, const LayerArea &w) {
-  YTILEPLANE *real = rtilesG[w.layer];
-  YRECT area = w.area;
-  std::vector<YTILE *> kept;
-  for (YTILE *t = Ytile_enumerate(real, &area, nullptr); t; t = Ytile_enumerate(real, &area, t)) {
-    const TILEDATA *d = data_of(t);
-    if (d && d->net == net && !(d->flags & 0xff & (TD_OBS | TD_KEEPIN)) && !(d->flags & TD_RIPUP)) kept.push_back(t);
-  }
-  for (YTILE *t : kept) fat_tile_process(t, nullptr, 0);
-}
-
 // The repaint records and deletions one ripped tile asks for.
 void calc_repaint(Ripup &r, YTILE *tile) {
   TILEDATA *d = data_of(tile);
@@ -429,7 +398,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
     for (YTILE *t : tiles) {
       TILEDATA *d = data_of(t);
       if (!d || !routing_layer(d->layer)) continue;
-      take_wide_areas(net, d->layer, rect_of(kind, d->layer, t), &wide);
+      fat_wires_take(net, d->layer, rect_of(kind, d->layer, t), &wide);
     }
   rippedS = net;
   Ripup r{net, routing, type, flags, area, scoped ? traced : nullptr, kind, RepaintTree{}, {}};
@@ -462,7 +431,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   int delete_real = (flags & 0x100) ? 0 : (flags & 0x10);
   if (delete_real || !(flags & 0x1000))
     for (const Deletion &d : r.deletions) delete_tile_contour(d, delete_real, net);
-  for (const LayerArea &w : wide) retake_wide_areas(net, w);
+  for (const LayerArea &w : wide) fat_wires_retake(net, w);
   bool own;
   if (rip_mode == 1) {
     if (!(flags & 0x80)) create_epsilon_src_targets(routing, 1, flags & 0x800);

@@ -13,6 +13,7 @@
 #include "maze.h"
 #include "maze_fixture.h"
 #include "output.h"
+#include "yquad.h"
 #include "pins.h"
 
 namespace test_passes {
@@ -95,6 +96,34 @@ TEST_F(Passes, DeletingANetLeavesTheOthersAndDeletingAllLeavesNone) {
   EXPECT_TRUE(connected("n1"));
   delete_net(-1, 0);
   for (const char *name : {"n0", "n1", "n2"}) EXPECT_FALSE(connected(name)) << name;
+}
+
+// A wide pad with a stub off its middle and a wire below: the plane cuts
+// the pad into three tiles, its wide area is one rectangle over them.
+// Deleting every piece of the net takes the area, or it outlives the metal
+// and every later repaint near it draws its spacing where nothing stands.
+TEST_F(Passes, DeletingEveryPieceOfANetTakesItsWideAreas) {
+  const int n1 = maze_fixture::net_named("n1");
+  const double x = (SAcoreG[0] + SAcoreG[1]) / 2, y = (SAcoreG[2] + SAcoreG[3]) / 2;
+  auto u = [](double microns) { return Yscale_in(microns); };
+  YRECT wire = {x - u(0.1), y, x + u(0.1), y + u(1.2)}, pad = {x - u(0.1), y + u(1.2), x + u(0.5), y + u(1.6)},
+        stub = {x + u(0.5), y + u(1.35), x + u(0.9), y + u(1.45)};
+  for (YRECT r : {wire, pad, stub}) tile_create(PLANE_REAL, 2, &r, n1, TD_METAL);
+  fatwire_tile_add(&pad, tiledata(TD_METAL, 2, n1));
+  auto areas_on_pad = [&] {
+    int n = 0;
+    for (void *v = Yquadrect_enumerate(fatG->wires[2], &pad, 1); v; v = Yquadrect_enumerate(fatG->wires[2], &pad, 0))
+      n += static_cast<FatEntry *>(v)->data->net == n1;
+    return n;
+  };
+  ASSERT_EQ(areas_on_pad(), 1);
+  const int saved = vmodeG;
+  vmodeG |= VMODE_FAT_WIRE;
+  delete_net(n1, 1);
+  vmodeG = saved;
+  const TILEDATA *left = static_cast<TILEDATA *>(Ytile_find(rtilesG[2], x + u(0.3), y + u(1.4))->data);
+  ASSERT_TRUE(left == nullptr || left->net != n1);
+  EXPECT_EQ(areas_on_pad(), 0);
 }
 
 TEST_F(Passes, RoutabilityTestLeavesTheRoutingAsItWas) {

@@ -318,6 +318,27 @@ TEST_F(PlaneServices, RestoreDropsTheLevelsWireAreas) {
   EXPECT_EQ(Yquadrect_size(fatG->wires[2]), 0);
 }
 
+// The wire areas of a level still open above the one restored go with its
+// metal; a level flushed before keeps its metal, and its areas with it.
+TEST_F(PlaneServices, RestoreTakesTheWireAreasOfTheLevelsOpenAboveIt) {
+  for (bool flushed : {false, true}) {
+    SCOPED_TRACE(flushed ? "flushed" : "open");
+    ASSERT_EQ(backtrace_set(), 0);
+    ASSERT_EQ(backtrace_set(), 1);
+    YRECT wide = U(0, 0, 1.5, 1.2);
+    tile_create(PLANE_REAL, 2, &wide, 4, TD_METAL);
+    fat_tile_process(Ytile_find(rtilesG[2], 10, 10), nullptr, 0);
+    ASSERT_TRUE(fatG && fatG->wires[2]);
+    ASSERT_EQ(Yquadrect_size(fatG->wires[2]), 1);
+    if (flushed) backtrace_flush(1);
+    backtrace_restore(0);
+    EXPECT_EQ(backtrace_level(), -1);
+    EXPECT_EQ(solid(rtilesG[2]).size(), flushed ? 1u : 0u);
+    EXPECT_EQ(Yquadrect_size(fatG->wires[2]), flushed ? 1 : 0);
+    TearDown();
+  }
+}
+
 // ---------------------------------------------------------------- contours
 
 TEST_F(PlaneServices, BloatRuleOnALayerWithoutWidthTable) {

@@ -296,6 +296,39 @@ TEST_F(Ripup, ARipupWithinAnAreaTakesTheWideAreaOverTheTilesItTakes) {
   fat_single_tile_delete(c, 1, &pad);
 }
 
+// A try rips up within an area inside its undo level and fails: the undo
+// gives the pad back with its wide area, or the pad stands without the
+// spacing it needs.
+TEST_F(Ripup, AnUndoGivesBackTheWideAreaARipupTook) {
+  double x, y;
+  const int c = route("u3", "Z", &x, &y);
+  ripup_net(c, c, 0, 0, 0x18, nullptr);
+  YRECT wire = {x - U(0.1), y, x + U(0.1), y + U(1.2)}, pad = {x - U(0.1), y + U(1.2), x + U(0.5), y + U(1.6)},
+        stub = {x + U(0.5), y + U(1.35), x + U(0.9), y + U(1.45)};
+  for (YRECT r : {wire, pad, stub}) tile_create_back(2, PLANE_REAL, 1, &r, c, TD_METAL, 0);
+  fatwire_tile_add(&pad, tiledata(TD_METAL, 1, c));
+  route_neighboursG.trace_net_area = [](YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced,
+                                        int flags) { trace_net_area(first, targets, net, area, traced, flags); };
+  auto areas_on_pad = [&] {
+    int n = 0;
+    for (void *v = Yquadrect_enumerate(fatG->wires[1], &pad, 1); v; v = Yquadrect_enumerate(fatG->wires[1], &pad, 0))
+      n += static_cast<FatEntry *>(v)->data->net == c;
+    return n;
+  };
+  const int level = backtrace_set();
+  YRECT area = {x - U(0.2), y + U(1.15), x + U(1), y + U(1.7)};
+  EXPECT_EQ(ripup_net(c, c, 0, 2, 0x18, &area), 0);
+  ASSERT_EQ(areas_on_pad(), 0);
+  backtrace_restore(level);
+  backtrace_disable();
+  const TILEDATA *back = at(PLANE_REAL, 1, x + U(0.3), y + U(1.4));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->net, c);
+  EXPECT_EQ(areas_on_pad(), 1);
+  EXPECT_EQ(ripup_net(c, c, 0, 0, 0x18, nullptr), 0);
+  fat_single_tile_delete(c, 1, &pad);
+}
+
 }  // namespace
 
 }  // namespace test_ripup
