@@ -713,7 +713,7 @@ void feedthru_assign();
 int core_route(YGPIN *a, YGPIN *b, int io);
 void reset_segment_flag();
 int find_net_crossings(FEEDREGION &w, int mode, std::vector<FEEDCROSS> *out, std::vector<FEEDCAND> *cands, size_t limit);
-int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out);
+int count_row_feeds(FEEDREGION &w, const OTCROWCELLS &otc_cells, int mode, std::vector<FEEDCAND> *out);
 // The cell edge of the row nearest a position (the row's end when empty),
 // where the feed cell of an explicit candidate goes.
 int find_closest_cell(const FEEDREGION &w, int pos);
@@ -821,8 +821,16 @@ std::vector<FREEFEED> find_used_row_feeds(int row);
 // Moves the detour feeds of every row onto better free feed pins of their
 // row (by a linear assignment), the feed obstacles built for the run.
 void feed_comb();
-// Combs one row; with `report` only its detour feeds are found.
-std::vector<DETOURFEED> comb_a_row(int row, int report);
+// What a run of feed combing keeps from row to row: the rows' cells (no
+// cell moves) and the columns the nets' over-the-cell feeds hold, kept up
+// as the combing moves pins.
+struct COMBRUN {
+  OTCROWCELLS cells;
+  OTCCOLUMNS held;
+};
+COMBRUN comb_run();
+// Combs one row of the run.
+void comb_a_row(int row, COMBRUN &run);
 // How far the box of a net's pins reaches beyond the box of its pins that
 // are no feeds.
 double feed_box_excess(int net);

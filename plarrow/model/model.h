@@ -87,10 +87,16 @@ void otc_init();
 void otc_freedom();
 // A feed layer's pitch, width, spacing and offset, whole internal units.
 void otc_layer(int layer, double *pitch, double *width, double *spacing, double *offset);
-// The free feed positions on a layer over the row of a row region, each
-// handed to the callback (none: only searched and reported).
+// The cells of each row (by row number) in instance order, spacers left
+// out: made once for a run of searches that moves no cell, so that each
+// search need not scan every instance.
+using OTCROWCELLS = std::vector<std::vector<YINST *>>;
+OTCROWCELLS otc_row_cells();
+// The free feed positions on a layer over the row of a row region (its
+// cells taken from `cells`), each handed to the callback (none: only
+// searched and reported).
 typedef void (*OTCFEED_FUNC)(int x, int layer, int row, void *data);
-void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback);
+void add_otc_feeds(int region, int layer, const OTCROWCELLS &cells, void *data, OTCFEED_FUNC callback);
 // Gives a standard-cell version a feed pin "IC_OTC.F.<n>" at every free
 // column of the feed layer, numbered on from count; returns the last number.
 int add_model_otcs(YMODEL *version, int layer, double pitch, double width, double spacing, double offset, int count);

@@ -225,14 +225,21 @@ void otc_layer(int layer, double *pitch, double *width, double *spacing, double 
   *offset = given == -1.0 ? std::trunc(*pitch / 2) : std::trunc(given + 0.99);
 }
 
-void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback) {
+OTCROWCELLS otc_row_cells() {
+  OTCROWCELLS cells(numRowsG + 1);
+  for (int i = 1; i <= numinstsG; i++) {
+    YINST *inst = instarrayG[i];
+    if (inst->row >= 1 && inst->row <= numRowsG && inst->cls != -8) cells[inst->row].push_back(inst);
+  }
+  return cells;
+}
+
+void add_otc_feeds(int region, int layer, const OTCROWCELLS &row_cells, void *data, OTCFEED_FUNC callback) {
   if (region < 1 || region > num_regsG || regionsG[region]->type != REGION_ROW) return;
   const int row = static_cast<int>(regionsG[region]->row);
   const YBLOCK *block = barrayG[row];
   FeedSearch s{feed_layer(layer), block->left, block->bottom, 0, block->top, 0, {}, {}};
-  std::vector<YINST *> cells;
-  for (int i = 1; i <= numinstsG; i++)
-    if (instarrayG[i]->row == row && instarrayG[i]->cls != -8) cells.push_back(instarrayG[i]);
+  const std::vector<YINST *> &cells = row_cells[row];
   s.right = cells.empty() ? block->right : -1e300;
   for (YINST *inst : cells) {
     double x1, y1, x2, y2;

@@ -333,7 +333,7 @@ int find_net_crossings(FEEDREGION &w, int mode, std::vector<FEEDCROSS> *out, std
   return count;
 }
 
-int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out) {
+int count_row_feeds(FEEDREGION &w, const OTCROWCELLS &otc_cells, int mode, std::vector<FEEDCAND> *out) {
   int count = 0;
   for (YINST *inst : w.cells) {
     if (inst->cls == -8) continue;
@@ -352,7 +352,7 @@ int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out) {
   if (rmodeG & RMODE_OVER_THE_CELL) {
     OTCGATHER g{mode, 0, out};
     for (const OTCLAYER &l : otc_feed_layersG)
-      if (otc_layer_usable(l)) add_otc_feeds(w.region, l.layer, &g, otc_candidate);
+      if (otc_layer_usable(l)) add_otc_feeds(w.region, l.layer, otc_cells, &g, otc_candidate);
     count += g.count;
   }
   return count;
@@ -715,6 +715,8 @@ void feedthru_assign() {
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
       if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8) used_feed_pin(p->inst, p->mpin, otc_along(p));
   hold_feed_metal();
+  // No cell moves here: the explicit feeds added go to their own trees.
+  const OTCROWCELLS otc_cells = rmodeG & RMODE_OVER_THE_CELL ? otc_row_cells() : OTCROWCELLS{};
   std::set<int, std::greater<int>> classes{0};
   for (int net = 1; net <= numnetsG; net++) classes.insert(netPriority(net));
   int overlaps = 0;
@@ -734,7 +736,7 @@ void feedthru_assign() {
       int f = find_net_crossings(w, 1, nullptr, nullptr, 0);
       if (!f) continue;
       pos_crossingsG += f;
-      const int l = count_row_feeds(w, 1, nullptr);
+      const int l = count_row_feeds(w, otc_cells, 1, nullptr);
       const int r = static_cast<int>(0.2 * f + 0.5);
       int m = l < f + r ? (fixed_width() ? l : f + l) : l;
       if (fixed_width() && m == 0) {
@@ -750,7 +752,7 @@ void feedthru_assign() {
       }
       std::vector<FEEDCAND> cands;
       std::vector<FEEDCROSS> x;
-      const int lp = count_row_feeds(w, 2, &cands);
+      const int lp = count_row_feeds(w, otc_cells, 2, &cands);
       if (lp < m && !fixed_width()) {
         f = find_net_crossings(w, 3, &x, &cands, static_cast<size_t>(m));
       } else if (fixed_width() && lp < f) {

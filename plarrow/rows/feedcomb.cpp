@@ -74,7 +74,7 @@ void otc_free_feed(int pos, int layer, int row, void *data) {
   g.out->push_back({inst, mpin, pos});
 }
 
-void otc_free_feeds(int row, std::vector<FREEFEED> *out) {
+void otc_free_feeds(int row, const OTCROWCELLS &otc_cells, std::vector<FREEFEED> *out) {
   int region = 0;
   for (int i = 1; i <= num_regsG && !region; i++)
     if (regionsG[i]->type == REGION_ROW && static_cast<int>(regionsG[i]->row) == row) region = i;
@@ -82,7 +82,7 @@ void otc_free_feeds(int row, std::vector<FREEFEED> *out) {
   for (const OTCLAYER &l : otc_feed_layersG)
     if (otc_layer_usable(l)) {
       OTCFREE g{l.layer, out};
-      add_otc_feeds(region, l.layer, &g, otc_free_feed);
+      add_otc_feeds(region, l.layer, otc_cells, &g, otc_free_feed);
     }
 }
 
@@ -198,10 +198,32 @@ double assign_cfeed(const DETOURFEED &d, const FREEFEED &f, int row) {
   return std::fabs(d.desired - f.x);
 }
 
+// The column a net's pin holds, as held_otc_columns finds it, taken out
+// of the held columns before the pin moves and put in after.
+void release_column(OTCCOLUMNS *held, YGPIN *pin) {
+  if (!pin->inst || !pin->mpin || !otc_fixed_pin(pin)) return;
+  const std::optional<OTCCOLUMN> c = otc_column(pin->inst, pin->mpin, otc_along(pin), pin->net);
+  if (!c) return;
+  auto [it, end] = held->equal_range(c->along);
+  for (; it != end; ++it) {
+    const OTCCOLUMN &h = it->second;
+    if (h.net == c->net && h.row == c->row && h.layer == c->layer && h.lo == c->lo && h.hi == c->hi) {
+      held->erase(it);
+      return;
+    }
+  }
+}
+
+void hold_column(OTCCOLUMNS *held, YGPIN *pin) {
+  if (!pin->inst || !pin->mpin || !otc_fixed_pin(pin)) return;
+  if (const std::optional<OTCCOLUMN> c = otc_column(pin->inst, pin->mpin, otc_along(pin), pin->net)) held->emplace(c->along, *c);
+}
+
 // The linear assignment of a row's detour feeds (by desired place) to its
 // free feeds (by place); answers the summed new distances, 0 when a slice
 // fails.
-double reassign_feeds(int row, const std::vector<DETOURFEED> &detours, const std::vector<FREEFEED> &free) {
+double reassign_feeds(int row, const std::vector<DETOURFEED> &detours, const std::vector<FREEFEED> &free,
+                      OTCCOLUMNS *held) {
   const int s = feed_subdivisions(static_cast<int>(free.size()));
   Ymessage_print2(YMSG_PLAIN, nullptr, " reassign divide-and-conquer subdivisions in LA:%d in row:%d\n", s, row);
   Ymessage_print(YMSG_PLAIN, nullptr, " ");
@@ -212,11 +234,10 @@ double reassign_feeds(int row, const std::vector<DETOURFEED> &detours, const std
   a.routine = "reassign_feeds", a.unit = "fcomb", a.line = 1;
   // An over-the-cell place whose column meets another net's over-the-cell
   // feed of an abutting row would short the two.
-  const OTCCOLUMNS held = held_otc_columns();
   std::vector<std::vector<int>> meeting;
   for (const FREEFEED &f : free) {
     const std::optional<OTCCOLUMN> column = otc_column(f.inst, f.mpin, f.x, 0);
-    meeting.push_back(column ? otc_column_nets(held, *column) : std::vector<int>{});
+    meeting.push_back(column ? otc_column_nets(*held, *column) : std::vector<int>{});
   }
   a.cost = [&](int i, int j, bool) {
     const double cost = reduce_scale(std::abs(free[j].x - detours[i].desired));
@@ -225,7 +246,12 @@ double reassign_feeds(int row, const std::vector<DETOURFEED> &detours, const std
     return cost;
   };
   double total = 0;
-  a.take = [&](int i, int j) { total += assign_cfeed(detours[i], free[j], row); };
+  a.take = [&](int i, int j) {
+    YGPIN *pin = detours[i].pin;
+    release_column(held, pin);
+    total += assign_cfeed(detours[i], free[j], row);
+    hold_column(held, pin);
+  };
   if (sliced_assignment(a) != static_cast<int>(detours.size())) return 0;
   Ymessage_print(YMSG_PLAIN, nullptr, "\n");
   return total;
@@ -241,14 +267,17 @@ std::vector<FREEFEED> find_used_row_feeds(int row) {
   return feeds;
 }
 
-std::vector<DETOURFEED> comb_a_row(int row, int report) {
-  if (report) return row_detour_feeds(row, 0, nullptr);
+COMBRUN comb_run() {
+  return {rmodeG & RMODE_OVER_THE_CELL ? otc_row_cells() : OTCROWCELLS{}, held_otc_columns()};
+}
+
+void comb_a_row(int row, COMBRUN &run) {
   double old_cost = 0;
   const std::vector<DETOURFEED> detours = row_detour_feeds(row, 1, &old_cost);
-  if (detours.empty()) return {};
+  if (detours.empty()) return;
   std::vector<FREEFEED> free;
   cell_free_feeds(row, &free);
-  if (rmodeG & RMODE_OVER_THE_CELL) otc_free_feeds(row, &free);
+  if (rmodeG & RMODE_OVER_THE_CELL) otc_free_feeds(row, run.cells, &free);
   // A detour feed's own place is free to it too.
   for (const DETOURFEED &d : detours)
     if (!otc_fixed_pin(d.pin) && usable_feed_pin(d.pin)) free.push_back({d.pin->inst, d.pin->mpin, pgpin(d.pin)->x});
@@ -260,15 +289,15 @@ std::vector<DETOURFEED> comb_a_row(int row, int report) {
     Ymessage_print2(YMSG_WARNING, "comb_a_row",
                     "Can't reassign feeds in row:%d because of feed shortage (%d vs needed %d).\n", row,
                     static_cast<int>(free.size()), static_cast<int>(detours.size()));
-    return {};
+    return;
   }
-  const double new_cost = reassign_feeds(row, detours, free);
+  const double new_cost = reassign_feeds(row, detours, free, &run.held);
   Ymessage_print2(YMSG_PLAIN, "reassign_feeds", "old cost:%.0f new cost:%.0f\n", old_cost, new_cost);
-  return {};
 }
 
 void feed_comb() {
   build_feed_obstacles();
-  for (int row = 1; row <= numRowsG; row++) comb_a_row(row, 0);
+  COMBRUN run = comb_run();
+  for (int row = 1; row <= numRowsG; row++) comb_a_row(row, run);
   free_feed_obstacles();
 }

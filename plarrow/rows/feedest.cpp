@@ -297,6 +297,7 @@ void feedest_init() {
   e.net_rows.assign(numnetsG + 1, {});
   e.row_nets.assign(numRowsG + 1, {});
   e.built = true;
+  const OTCROWCELLS cells = rmodeG & RMODE_OVER_THE_CELL ? otc_row_cells() : OTCROWCELLS{};
   for (int i = 1; i <= num_regsG; i++) {
     const int row = row_of_region(i);
     if (!row || !row_treesG || !row_treesG[row]) continue;
@@ -311,7 +312,7 @@ void feedest_init() {
     }
     if (rmodeG & RMODE_OVER_THE_CELL)
       for (const OTCLAYER &l : otc_feed_layersG)
-        if (otc_layer_usable(l)) add_otc_feeds(i, l.layer, nullptr, otc_supply);
+        if (otc_layer_usable(l)) add_otc_feeds(i, l.layer, cells, nullptr, otc_supply);
   }
   const int keep = area_optimizeG;
   area_optimizeG = 1;

@@ -214,7 +214,7 @@ void vertical_resource_report() {
   };
   std::vector<LISTED> all;
   for (int r = 1; r <= numRowsG; r++)
-    for (const DETOURFEED &f : comb_a_row(r, 1)) all.push_back({f, r, std::fabs(f.x - f.desired)});
+    for (const DETOURFEED &f : row_detour_feeds(r, 0, nullptr)) all.push_back({f, r, std::fabs(f.x - f.desired)});
   std::stable_sort(all.begin(), all.end(), [](const LISTED &p, const LISTED &q) { return p.length > q.length; });
   std::map<std::string, std::pair<std::string, double>> by_inst;
   std::map<std::string, double> by_model;

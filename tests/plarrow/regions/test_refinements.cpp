@@ -428,7 +428,10 @@ TEST(FeedComb, AShortageKeepsEveryPinAndAFullRowMovesTheBlockedFeeds) {
   for (int n = 1; n <= 3; n++) feeds.push_back(c.feed(n, c.cell(20 + 20 * n, false)));
   c.cell(30, true), c.cell(62, true);
   const auto before = c.pin_lists();
-  std::string out = ztest::captured([] { comb_a_row(2, 0); });
+  std::string out = ztest::captured([] {
+    COMBRUN run = comb_run();
+    comb_a_row(2, run);
+  });
   EXPECT_NE(out.find("Can't reassign feeds in row:2 because of feed shortage (2 vs needed 3).\n"), std::string::npos)
       << out;
   EXPECT_EQ(c.pin_lists(), before);
@@ -436,7 +439,10 @@ TEST(FeedComb, AShortageKeepsEveryPinAndAFullRowMovesTheBlockedFeeds) {
 
   YINST *far = c.cell(100, true);
   c.cell(120, true);
-  out = ztest::captured([] { comb_a_row(2, 0); });
+  out = ztest::captured([] {
+    COMBRUN run = comb_run();
+    comb_a_row(2, run);
+  });
   EXPECT_NE(out.find("old cost:1200 new cost:32\n"), std::string::npos) << out;
   const int want[] = {30, 62, 100};
   for (int i = 0; i < 3; i++) {

@@ -156,7 +156,7 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   num_regsG = 1;
   std::string positions;
   build_feed_obstacles();
-  add_otc_feeds(1, Yreadpar_layer2id(argv[1]), &positions, [](int x, int, int, void *data) {
+  add_otc_feeds(1, Yreadpar_layer2id(argv[1]), otc_row_cells(), &positions, [](int x, int, int, void *data) {
     *static_cast<std::string *>(data) += (static_cast<std::string *>(data)->empty() ? "" : " ") + user_units(x);
   });
   free_feed_obstacles();
