@@ -1,7 +1,9 @@
 // Disjoint sets with ordered elements, representatives and members.
 // Finding uses path halving; a union appends the smaller member list to the
 // larger one and leaves it unsorted, and a set's members are put in subset
-// order when an enumeration of that set starts.
+// order when an enumeration of that set starts.  A set of one element has no
+// list until it grows or is enumerated: most sets are joined into another
+// soon after they are made.
 #include "ydset.h"
 
 #include <algorithm>
@@ -76,7 +78,17 @@ struct YDSET {
         elem_cursor(elements.end()), parent_cursor(parents.end()) {}
 };
 
+// The set's member list, or null for a set of its one root.
 static MemberSet *members_of(YDSETSET *s) { return static_cast<MemberSet *>(s->members); }
+
+// The set's member list, made for a set of one.
+static MemberSet *member_list(YDSETSET *s) {
+  if (!s->members) {
+    s->members = new (YMALLOC(1, MemberSet)) MemberSet();
+    members_of(s)->list.push_back(s->root);
+  }
+  return members_of(s);
+}
 
 YDSET *Ydset_init(YDSET_COMPARE compare, void *) {
   return new (YMALLOC(1, YDSET)) YDSET(compare);
@@ -92,7 +104,8 @@ void Ydset_compare_parent_func(YDSET *dset, YDSET_COMPARE compare) {
 
 void Ydset_compare_subset_func(YDSET *dset, YDSET_COMPARE compare) {
   dset->subset_compare = compare;
-  for (YDSETSET *set : dset->parents) members_of(set)->sorted = false;
+  for (YDSETSET *set : dset->parents)
+    if (MemberSet *ms = members_of(set)) ms->sorted = false;
   dset->member_set = nullptr;
 }
 
@@ -127,21 +140,25 @@ static YDSETELEM *root_of(YDSETELEM *e) {
   return e;
 }
 
-static YDSETELEM *add_element(YDSET *dset, void *data) {
+// A new element record under `parent` (itself when null), held by no set record.
+static YDSETELEM *new_element(YDSET *dset, void *data, YDSETELEM *parent) {
   auto *e = YCALLOC(1, YDSETELEM);
   e->data = data;
-  e->parent = e;
+  e->parent = parent ? parent : e;
   e->serial = dset->next_serial++;
+  dset->elements.insert(e);
+  dset->by_address.emplace(data, e);
+  return e;
+}
+
+static YDSETELEM *add_element(YDSET *dset, void *data) {
+  YDSETELEM *e = new_element(dset, data, nullptr);
   auto *s = YCALLOC(1, YDSETSET);
   s->size = 1;
   s->serial = e->serial;
   s->root = e;
   s->rep = &s->root;
-  s->members = new (YMALLOC(1, MemberSet)) MemberSet();
-  members_of(s)->list.push_back(e);
   e->set = s;
-  dset->elements.insert(e);
-  dset->by_address.emplace(data, e);
   dset->parents.insert(s);
   return e;
 }
@@ -170,8 +187,10 @@ void *Ydset_search(YDSET *dset, void *key) {
 }
 
 static void free_set_record(YDSETSET *s) {
-  members_of(s)->~MemberSet();
-  Ymalloc_free(s->members);
+  if (MemberSet *ms = members_of(s)) {
+    ms->~MemberSet();
+    Ymalloc_free(ms);
+  }
   Ymalloc_free(s);
 }
 
@@ -184,33 +203,57 @@ static void erase_parent(YDSET *dset, YDSETSET *s) {
   dset->parents.erase(it);
 }
 
+// Whether the winner of a union keeps its place in the parent order.  Both
+// records leave the order while the winner changes (a parent compare may
+// look at the size); the winner goes back afterwards.  In the default order
+// (by the root, which stays) the winner keeps its place, unless an
+// enumeration of the parents is about to return it.
+static bool keeps_place(YDSET *dset, YDSETSET *winner) {
+  return !dset->parents.key_comp().parent_compare &&
+         (dset->parent_cursor == dset->parents.end() || *dset->parent_cursor != winner);
+}
+
+// Data held by no set joins ra's set as a set of its own would (not the
+// larger, so ra stays the root), without the set record made and dropped.
+static void *join_new(YDSET *dset, YDSETELEM *ra, void *data) {
+  YDSETSET *sa = ra->set;
+  const bool keeps = keeps_place(dset, sa);
+  if (!keeps) erase_parent(dset, sa);
+  member_list(sa)->list.push_back(new_element(dset, data, ra));
+  members_of(sa)->sorted = false;
+  if (dset->member_set == members_of(sa)) dset->member_set = nullptr;
+  sa->size++;
+  if (!keeps) dset->parents.insert(sa);
+  return ra->data;
+}
+
 void *Ydset_union(YDSET *dset, void *a, void *b) {
   YDSETELEM *ra = find_or_add(dset, a);
-  YDSETELEM *rb = find_or_add(dset, b);
+  YDSETELEM *eb = lookup(dset, b);
+  if (!eb) return join_new(dset, ra, b);
+  YDSETELEM *rb = root_of(eb);
   if (ra == rb) return ra->data;
   YDSETSET *sa = ra->set, *sb = rb->set;
   if (sb->size > sa->size) {
     std::swap(ra, rb);
     std::swap(sa, sb);
   }
-  // Both records leave the parent order while the winner changes (a parent
-  // compare may look at the size); the winner goes back afterwards.  In the
-  // default order (by the root, which stays) the winner keeps its place,
-  // unless an enumeration of the parents is about to return it.
-  const bool keeps_place = !dset->parents.key_comp().parent_compare &&
-                           (dset->parent_cursor == dset->parents.end() || *dset->parent_cursor != sa);
-  if (!keeps_place) erase_parent(dset, sa);
+  const bool keeps = keeps_place(dset, sa);
+  if (!keeps) erase_parent(dset, sa);
   erase_parent(dset, sb);
   if (dset->member_set == members_of(sb)) dset->member_set = nullptr;
-  auto &into = members_of(sa)->list;
-  into.insert(into.end(), members_of(sb)->list.begin(), members_of(sb)->list.end());
+  auto &into = member_list(sa)->list;
+  if (MemberSet *from = members_of(sb))
+    into.insert(into.end(), from->list.begin(), from->list.end());
+  else
+    into.push_back(rb);
   members_of(sa)->sorted = false;
   if (dset->member_set == members_of(sa)) dset->member_set = nullptr;
   sa->size += sb->size;
   rb->parent = ra;
   rb->set = nullptr;
   free_set_record(sb);
-  if (!keeps_place) dset->parents.insert(sa);
+  if (!keeps) dset->parents.insert(sa);
   return ra->data;
 }
 
@@ -229,7 +272,7 @@ void *Ydset_enumerate_parents(YDSET *dset, int start) {
 void *Ydset_enumerate_subset(YDSET *dset, void *member, int start, void *previous) {
   YDSETELEM *e = lookup(dset, member);
   if (!e) return nullptr;
-  MemberSet *ms = members_of(root_of(e)->set);
+  MemberSet *ms = member_list(root_of(e)->set);
   if (start) {
     sort_members(dset, ms);
     dset->member_set = ms;

@@ -329,8 +329,9 @@ extern int stack_vias_okG;
 // not costed, pushed onto `deck` in the order made (the orientation passes'
 // nodes carry their direction blocks); answers how many.
 int via_place_candidates(MAZECTX *ctx, EXPAND *parent, int to_layer, YDECK *deck);
-// The region a same-net rule check carves: its plane is made on the first
-// carve and then holds `region` less what the rules took.
+// The region a same-net rule check carves: its plane (one scratch plane
+// for every region, not the caller's to free) is set on the first carve
+// and then holds `region` less what the rules took.
 struct ViaRegion {
   YTILEPLANE *plane;
   YRECT region;

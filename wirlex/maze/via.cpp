@@ -756,9 +756,17 @@ YRECT largest_piece(YTILEPLANE *plane, YRECT area) {
   return best;
 }
 
+// The plane every carve paints, emptied for each region: a fresh plane
+// costs more than the carve.
+YTILEPLANE *carve_plane() {
+  static YTILEPLANE *plane = _Ytile_init(nullptr, 0, 20, 0);
+  Ytile_empty(plane);
+  return plane;
+}
+
 void carve(ViaRegion *c, YRECT f) {
   if (!c->plane) {
-    c->plane = _Ytile_init(nullptr, 0, 20, 0);
+    c->plane = carve_plane();
     Ytile_add(c->plane, &c->region, reinterpret_cast<void *>(1));
   }
   Ytile_add(c->plane, &f, nullptr);
@@ -1662,7 +1670,6 @@ bool samenet_expansion_check(int net, EXPAND *node, int cut, YRECT *region, doub
     if (!own) {
       Ymessage_print2(YMSG_ERROR, "samenet_expansion_check", "No valid via information for layer:%d -> %d\n",
                       t->layer_id[from], t->layer_id[a->layer]);
-      if (carved.plane) Ytile_free(carved.plane);
       *region = carved.region;
       return false;
     }
@@ -1676,7 +1683,6 @@ bool samenet_expansion_check(int net, EXPAND *node, int cut, YRECT *region, doub
   }
   if (!carved.plane) return !hard;
   YRECT piece = largest_piece(carved.plane, carved.region);
-  Ytile_free(carved.plane);
   if (hard) {
     *region = carved.region;
     return false;
@@ -1698,7 +1704,6 @@ bool diffnet_stack_check(SpacingRule *rule, YRECT *region, double *, RouterVia *
   if (cuts.empty()) return true;
   for (const YRECT &c : cuts) carve(&carved, c);
   *region = largest_piece(carved.plane, carved.region);
-  Ytile_free(carved.plane);
   return area_of(*region) > 0;
 }
 

@@ -619,7 +619,7 @@ TEST_F(Via, SameNetRuleMovesTheLastQualifyingSideOfTheViaBox) {
                                   &rule, 0),
               c.result);
     for (int i = 0; i < 4; i++) EXPECT_EQ(offsets[i], c.offsets_out[i]) << i;
-    if (carved.plane) Ytile_free(carved.plane);
+    // carved.plane is the checks' scratch plane, kept for the next region: not ours to free.
   }
 }
 
@@ -643,7 +643,6 @@ TEST_F(Via, SameNetRuleFailsOnAnAncestorAndLetsAStackStand) {
   });
   EXPECT_EQ(count_of(out, "Logic error.  Please report."), 1) << out;
   EXPECT_EQ(count_of(out, "samenet_check_rules"), 1) << out;
-  if (carved.plane) Ytile_free(carved.plane);
 }
 
 TEST_F(Via, SameNetCheckWithoutAViaForTheAncestorFails) {
