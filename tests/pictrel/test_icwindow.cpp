@@ -108,14 +108,17 @@ TEST_F(PictrelWindow, FilledRectanglesShowAtTheTransformedPixels) {
 // Boxes sent as single fills, and those left out because the run of fills
 // in their colour already covered their pixels, paint exactly what a fill
 // and an outline per box paint: in plain, stippled and XOR colours, filled
-// or outlined, with and without a border colour.
+// or outlined, with and without a border colour; drawn one at a time or in
+// runs of one colour.
 TEST_F(PictrelWindow, BoxesPaintWhatTheirFillsAndOutlinesPaint) {
-  RunResult r = demo({{"DEMO_DRAW", "boxes"}, {"DEMO_EVAL", "demo_boxes"}});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  int differ = -1, painted = 0;
-  ASSERT_EQ(sscanf(ztest::eval_answer(r).c_str(), "0 %d %d", &differ, &painted), 2) << r.out;
-  EXPECT_EQ(differ, 0);
-  EXPECT_GT(painted, 20000);  // the boxes are there to compare
+  for (const char *draw : {"boxes", "box runs"}) {
+    RunResult r = demo({{"DEMO_DRAW", draw}, {"DEMO_EVAL", "demo_boxes"}});
+    ASSERT_EQ(r.status, 0) << draw << r.out << r.err;
+    int differ = -1, painted = 0;
+    ASSERT_EQ(sscanf(ztest::eval_answer(r).c_str(), "0 %d %d", &differ, &painted), 2) << draw << r.out;
+    EXPECT_EQ(differ, 0) << draw;
+    EXPECT_GT(painted, 20000) << draw;  // the boxes are there to compare
+  }
 }
 
 TEST_F(PictrelWindow, PolygonsCirclesTrapezoidsAndTurnedText) {

@@ -152,6 +152,28 @@ void draw_instance(YINST *inst, int color) {
 
 namespace {
 
+// Tiles' boxes waiting to be drawn in one colour: a plane's tiles mostly
+// share one, and the drawing layer takes a run of boxes at one look-up of
+// its state.  The run is drawn before anything else is, so the order of
+// the frame's requests is kept.
+struct BoxRun {
+  int color = 0;
+  std::vector<double> boxes;  // x1 y1 x2 y2 each
+};
+BoxRun box_runG;
+
+void draw_run() {
+  if (box_runG.boxes.empty()) return;
+  ICdrawRects(box_runG.boxes.data(), static_cast<int>(box_runG.boxes.size() / 4), box_runG.color);
+  box_runG.boxes.clear();
+}
+
+void run_box(const YRECT &r, int color) {
+  if (color != box_runG.color) draw_run(), box_runG.color = color;
+  std::vector<double> &b = box_runG.boxes;
+  b.push_back(r.x1), b.push_back(r.y1), b.push_back(r.x2), b.push_back(r.y2);
+}
+
 // The tile rule: whether and how one tile of layer `id` is drawn, given its
 // box (the caller's coordinates) and data word; `color` is the layer's.
 void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, bool overlay, bool space_allowed) {
@@ -190,7 +212,7 @@ void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, 
   char label[32];
   switch (routing_draw_mode) {
     case ROUTING_OFF:
-      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, nullptr);
+      run_box(rect, color);
       break;
     case ROUTING_ZERO: {
       double w = router_tech()->width[r];
@@ -199,16 +221,21 @@ void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, 
       const double dx = rect.x2 - rect.x1, dy = rect.y2 - rect.y1;
       if (d && d->flags == TD_METAL && std::fabs(dx - w) < kEps && dy > w) rect.x1 = rect.x2 = (rect.x1 + rect.x2) / 2;
       else if (d && d->flags == TD_METAL && std::fabs(dy - w) < kEps && dx > w) rect.y1 = rect.y2 = (rect.y1 + rect.y2) / 2;
-      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, nullptr);
+      run_box(rect, color);
       break;
     }
     case ROUTING_EXPAND: {
-      const bool labelled = (gmodeG & GM_LABELS) && d && d->flags == TD_METAL;
-      if (labelled) snprintf(label, sizeof label, "N:%d", d->net);
-      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, labelled ? label : nullptr);
+      if (!(gmodeG & GM_LABELS) || !d || d->flags != TD_METAL) {
+        run_box(rect, color);
+        break;
+      }
+      snprintf(label, sizeof label, "N:%d", d->net);
+      draw_run();
+      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, label);
       break;
     }
     case ROUTING_3D: {
+      draw_run();
       const int saved = ICget_border_color();
       ICborder_color(0);
       IC3DdrawCube(rect.x1, rect.y1, std::trunc(layer_zbase[static_cast<size_t>(id)]), rect.x2, rect.y2,
@@ -324,13 +351,14 @@ PlaneBoxes &boxes_of(YTILEPLANE *plane) {
 
 bool meets(const YRECT &box, const YRECT &a) { return box.x1 < a.x2 && box.y1 < a.y2 && box.x2 > a.x1 && box.y2 > a.y1; }
 
-// Draws a plane's tiles meeting the area.  Without space tiles they come
-// from the plane's list: all of it over a quarter of the plane or more
-// (the whole view, `whole`), those of the grid cells the view meets over a
-// hundredth.  Else a pass over the whole view takes the tiles in the order
-// of the plane's memory, and a smaller one walks from tile to tile.
-void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
-                bool whole) {
+// Puts a plane's tiles meeting the area through the tile rule.  Without
+// space tiles they come from the plane's list: all of it over a quarter of
+// the plane or more (the whole view, `whole`), those of the grid cells the
+// view meets over a hundredth.  Else a pass over the whole view takes the
+// tiles in the order of the plane's memory, and a smaller one walks from
+// tile to tile.
+void each_plane_tile(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
+                     bool whole) {
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
@@ -369,6 +397,13 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
     Ytile_each_in_memory(plane, &a, 0, [](YTILE *t, void *d) { (*static_cast<decltype(draw) *>(d))(t); }, &draw);
   else
     each_tile(plane, a, draw);
+}
+
+// Draws a plane's tiles meeting the area.
+void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
+                bool whole) {
+  each_plane_tile(plane, area, id, r, swapped, overlay, space, whole);
+  draw_run();
 }
 
 }  // namespace
