@@ -234,6 +234,23 @@ void ICdrawRects(const double *boxes, int count, int color) {
   frame_boxes(s, boxes, count, color);
 }
 
+bool ICrects_any_order(const double *boxes, int count, int color) {
+  ICgraphicsState *s = ICgraphicsState_get();
+  if (_ICdrawRect != drawDRect || color < 1 || color > s->color_count || !s->frame) return false;
+  if (!s->color_display && s->reverse) color = 2;
+  GC gc = s->color_gc[color], line = outline_gc(s, color, s->rectangle_fill);
+  if (!plain_lines(s, line)) return false;
+  // A box goes as one fill when a side is under a pixel (or its fill and
+  // outline share the GC), and no side spans the whole 16-bit range.
+  double thickest = 0, longest = 0;
+  for (int i = 0; i < count; i++, boxes += 4) {
+    const double w = std::fabs(boxes[2] - boxes[0]), h = std::fabs(boxes[3] - boxes[1]);
+    thickest = std::max(thickest, std::min(w, h));
+    longest = std::max(longest, std::max(w, h));
+  }
+  return ((s->rectangle_fill && line == gc) || thickest * s->scale < 0.999) && longest * s->scale < 65000;
+}
+
 void drawDString(double x, double y, int color, const char *text) {
   ICgraphicsState *s = drawable_state(color, "drawDString");
   if (!s || outside_current(s, x, y, x, y) || !text || !*text) return;

@@ -121,6 +121,27 @@ TEST_F(PictrelWindow, BoxesPaintWhatTheirFillsAndOutlinesPaint) {
   }
 }
 
+// Boxes may go in any order only when each would be one fill in one GC
+// that copies (40 pixels a unit).
+TEST_F(PictrelWindow, BoxesGoInAnyOrderOnlyAsSingleFills) {
+  const struct {
+    const char *ask;  // border fill xor x1 y1 x2 y2
+    int any;
+  } cases[] = {
+      {"1 1 0 0 0 0.01 3", 1},     // a sliver
+      {"1 1 0 0 0 1 1", 0},        // filled in its colour, outlined in the border's
+      {"0 1 0 0 0 1 1", 1},        // filled and outlined in its colour
+      {"1 0 0 0 0 1 1", 0},        // outlined only
+      {"0 1 1 0 0 0.01 3", 0},     // a sliver in XOR, outlined in its colour
+      {"1 1 0 0 0 0.01 2000", 0},  // a sliver past the 16-bit range
+  };
+  std::string script = "set a {}; ", expected = "0";
+  for (const auto &c : cases) script += std::string("lappend a [demo_any_order ") + c.ask + "]; ";
+  for (const auto &c : cases) expected += " " + std::to_string(c.any);
+  RunResult r = demo({{"DEMO_EVAL", script + "set a"}});
+  EXPECT_EQ(ztest::eval_answer(r), expected) << r.out << r.err;
+}
+
 TEST_F(PictrelWindow, PolygonsCirclesTrapezoidsAndTurnedText) {
   ztest::Screenshot screen = shot({{"DEMO_DRAW", "shapes"}});
   ASSERT_TRUE(screen.ok());

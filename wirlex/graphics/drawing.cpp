@@ -156,9 +156,11 @@ namespace {
 // share one, and the drawing layer takes a run of boxes at one look-up of
 // its state.  The run is drawn before anything else is, so the order of
 // the frame's requests is kept.
+// Held back, the run keeps to its colour: a box in another marks it mixed.
 struct BoxRun {
   int color = 0;
   std::vector<double> boxes;  // x1 y1 x2 y2 each
+  bool held_back = false, mixed = false;
 };
 BoxRun box_runG;
 
@@ -169,9 +171,22 @@ void draw_run() {
 }
 
 void run_box(const YRECT &r, int color) {
-  if (color != box_runG.color) draw_run(), box_runG.color = color;
+  if (color != box_runG.color) {
+    if (box_runG.held_back && !box_runG.boxes.empty()) {
+      box_runG.mixed = true;
+      return;
+    }
+    draw_run();
+    box_runG.color = color;
+  }
   std::vector<double> &b = box_runG.boxes;
   b.push_back(r.x1), b.push_back(r.y1), b.push_back(r.x2), b.push_back(r.y2);
+}
+
+// Whether the tile rule only hands boxes to the run (no labels, no cubes).
+bool boxes_only() {
+  return routing_draw_mode == ROUTING_OFF || routing_draw_mode == ROUTING_ZERO ||
+         (routing_draw_mode == ROUTING_EXPAND && !(gmodeG & GM_LABELS));
 }
 
 // The tile rule: whether and how one tile of layer `id` is drawn, given its
@@ -384,12 +399,27 @@ void each_plane_tile(YTILEPLANE *plane, const YRECT &area, int id, int r, bool s
     }
     if (part > 0.01) {
       if (b.grid.cells.empty()) ICbox_grid_build(&b.grid, b.extent, b.tiles);
-      const std::vector<ICboxCopy<PlaneTile>> &found = ICbox_grid_find(&b.grid, window);
-      for (size_t j = 0; j < found.size(); j++) {
-        if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
-        const PlaneTile &t = found[j].entry;
-        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, color, swapped, overlay, space);
+      std::vector<ICboxCopy<PlaneTile>> &found = ICbox_grid_gather(&b.grid, window);
+      auto draw_found = [&] {
+        for (size_t j = 0; j < found.size() && !box_runG.mixed; j++) {
+          if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
+          const PlaneTile &t = found[j].entry;
+          if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, color, swapped, overlay, space);
+        }
+      };
+      // Boxes in one colour that may be drawn in any order are drawn in the
+      // cells' order, without the sort into the list's.
+      if (boxes_only()) {
+        box_runG.held_back = true;
+        draw_found();
+        box_runG.held_back = false;
+        const int boxes = static_cast<int>(box_runG.boxes.size() / 4);
+        if (!box_runG.mixed && ICrects_any_order(box_runG.boxes.data(), boxes, box_runG.color)) return;
+        box_runG.boxes.clear();
+        box_runG.mixed = false;
       }
+      ICbox_sort_by_position(found, b.grid.room, b.grid.count);
+      draw_found();
       return;
     }
   }

@@ -45,6 +45,9 @@
 //                               entries the change callback saw
 //   demo_status v, demo_pause k ICset_status and ICset_pause
 //   demo_3d normal | camera az el d | perspective 0|1 | point x y z
+//   demo_any_order border fill xor x1 y1 x2 y2
+//                               whether the box in colour 4, with that border colour,
+//                               rectangle fill and XOR, may be drawn in any order
 //   demo_boxes                  after a "boxes" or "box runs" redraw: the pixels where
 //                               the frame and the pixmap differ, and the frame's
 //                               painted pixels
@@ -228,6 +231,21 @@ int stipple_path(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 
 int boxes(ClientData, Tcl_Interp *interp, int, const char **) {
   Tcl_SetResult(interp, const_cast<char *>(boxesG.c_str()), TCL_VOLATILE);
+  return TCL_OK;
+}
+
+int any_order(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 8) return TCL_ERROR;
+  const int border = ICget_border_color(), fill = ICget_rect_fill();
+  ICborder_color(atoi(argv[1]));
+  ICrect_fill(atoi(argv[2]));
+  ICcolorXOR(4, atoi(argv[3]));
+  const double box[4] = {atof(argv[4]), atof(argv[5]), atof(argv[6]), atof(argv[7])};
+  const bool any = ICrects_any_order(box, 1, 4);
+  ICcolorXOR(4, 0);
+  ICborder_color(border);
+  ICrect_fill(fill);
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(any));
   return TCL_OK;
 }
 
@@ -417,6 +435,7 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_redraws", redraws, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_close", close_window, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_boxes", boxes, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_any_order", any_order, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_setwindow", setwindow, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_view", view, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_zoom", zoom, nullptr, nullptr);
