@@ -156,7 +156,8 @@ namespace {
 // share one, and the drawing layer takes a run of boxes at one look-up of
 // its state.  The run is drawn before anything else is, so the order of
 // the frame's requests is kept.
-// Held back, the run keeps to its colour: a box in another marks it mixed.
+// Held back, the run takes only boxes of one colour that may be drawn in
+// any order: any other box marks it mixed.
 struct BoxRun {
   int color = 0;
   std::vector<double> boxes;  // x1 y1 x2 y2 each
@@ -171,15 +172,19 @@ void draw_run() {
 }
 
 void run_box(const YRECT &r, int color) {
-  if (color != box_runG.color) {
-    if (box_runG.held_back && !box_runG.boxes.empty()) {
-      box_runG.mixed = true;
+  BoxRun &run = box_runG;
+  if (run.held_back) {
+    const double box[4] = {r.x1, r.y1, r.x2, r.y2};
+    if ((color != run.color && !run.boxes.empty()) || !ICrects_any_order(box, 1, color)) {
+      run.mixed = true;
       return;
     }
+    run.color = color;
+  } else if (color != run.color) {
     draw_run();
-    box_runG.color = color;
+    run.color = color;
   }
-  std::vector<double> &b = box_runG.boxes;
+  std::vector<double> &b = run.boxes;
   b.push_back(r.x1), b.push_back(r.y1), b.push_back(r.x2), b.push_back(r.y2);
 }
 
@@ -413,8 +418,7 @@ void each_plane_tile(YTILEPLANE *plane, const YRECT &area, int id, int r, bool s
         box_runG.held_back = true;
         draw_found();
         box_runG.held_back = false;
-        const int boxes = static_cast<int>(box_runG.boxes.size() / 4);
-        if (!box_runG.mixed && ICrects_any_order(box_runG.boxes.data(), boxes, box_runG.color)) return;
+        if (!box_runG.mixed) return;
         box_runG.boxes.clear();
         box_runG.mixed = false;
       }
