@@ -157,11 +157,14 @@ namespace {
 // its state.  The run is drawn before anything else is, so the order of
 // the frame's requests is kept.
 // Held back, the run takes only boxes of one colour that may be drawn in
-// any order: any other box marks it mixed.
+// any order: any other box marks it mixed.  A box may go in any order when
+// its shorter and longer sides are under two bounds of the drawing layer,
+// so one no larger either way than a box it took is taken without asking.
 struct BoxRun {
   int color = 0;
   std::vector<double> boxes;  // x1 y1 x2 y2 each
   bool held_back = false, mixed = false;
+  double shorter = -1, longer = -1;  // the largest sides of the boxes held back
 };
 BoxRun box_runG;
 
@@ -174,12 +177,15 @@ void draw_run() {
 void run_box(const YRECT &r, int color) {
   BoxRun &run = box_runG;
   if (run.held_back) {
+    if (run.boxes.empty()) run.color = color, run.shorter = run.longer = -1;
+    const double w = std::fabs(r.x2 - r.x1), h = std::fabs(r.y2 - r.y1);
+    const double shorter = std::min(w, h), longer = std::max(w, h);
     const double box[4] = {r.x1, r.y1, r.x2, r.y2};
-    if ((color != run.color && !run.boxes.empty()) || !ICrects_any_order(box, 1, color)) {
+    if (color != run.color || ((shorter > run.shorter || longer > run.longer) && !ICrects_any_order(box, 1, color))) {
       run.mixed = true;
       return;
     }
-    run.color = color;
+    run.shorter = std::max(run.shorter, shorter), run.longer = std::max(run.longer, longer);
   } else if (color != run.color) {
     draw_run();
     run.color = color;
