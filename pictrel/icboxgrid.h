@@ -5,7 +5,8 @@
 // cell's copies in turn, where reading the list's own entries through
 // their positions would miss the cache on nearly every one.  The copies a
 // find keeps come back sorted by position, so that a view draws them in
-// the order a view of the whole list draws them.
+// the order a view of the whole list draws them; a gather leaves them in
+// the cells' order, for a drawing whose order cannot show.
 //
 // An entry is any plain structure with a `box` member.
 #pragma once
@@ -71,12 +72,12 @@ void ICbox_sort_by_position(std::vector<Copy> &v, std::vector<Copy> &room, size_
 }
 
 // The copies of the entries whose boxes meet the window (x1, y1, x2, y2;
-// sides included), each once, in the list's order.  A box meeting the
-// window shares a point with it, and that point's cell lies in both ranges
-// of cells; of the cells of the window's ranges, the copy is taken from
-// the lowest one the box meets.
+// sides included), each once, cell by cell.  A box meeting the window
+// shares a point with it, and that point's cell lies in both ranges of
+// cells; of the cells of the window's ranges, the copy is taken from the
+// lowest one the box meets.
 template <class Entry>
-const std::vector<ICboxCopy<Entry>> &ICbox_grid_find(ICboxGrid<Entry> *grid, const double *window) {
+std::vector<ICboxCopy<Entry>> &ICbox_grid_gather(ICboxGrid<Entry> *grid, const double *window) {
   const YRECT &x = grid->extent;
   const int cx1 = ICbox_grid_cell(window[0], x.x1, x.x2), cx2 = ICbox_grid_cell(window[2], x.x1, x.x2);
   const int cy1 = ICbox_grid_cell(window[1], x.y1, x.y2), cy2 = ICbox_grid_cell(window[3], x.y1, x.y2);
@@ -90,6 +91,13 @@ const std::vector<ICboxCopy<Entry>> &ICbox_grid_find(ICboxGrid<Entry> *grid, con
             std::max(ICbox_grid_cell(b.x1, x.x1, x.x2), cx1) == cx && std::max(ICbox_grid_cell(b.y1, x.y1, x.y2), cy1) == cy)
           found.push_back(c);
       }
+  return found;
+}
+
+// The copies a gather gives, in the list's order.
+template <class Entry>
+const std::vector<ICboxCopy<Entry>> &ICbox_grid_find(ICboxGrid<Entry> *grid, const double *window) {
+  std::vector<ICboxCopy<Entry>> &found = ICbox_grid_gather(grid, window);
   ICbox_sort_by_position(found, grid->room, grid->count);
   return found;
 }

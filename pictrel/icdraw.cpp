@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "icinternal.h"
 #include "ybuster.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr double POLYGON_BOX_LIMIT = 2251799813685248.0;  // 2^51
+
+std::vector<XRectangle> waiting_boxesG;  // the boxes frame_boxes has yet to send
 
 ICgraphicsState *refreshed_state() {
   ICgraphicsState *s = ICgraphicsState_get();
@@ -25,7 +28,7 @@ ICgraphicsState *drawable_state(int color, const char *routine) {
   return s;
 }
 
-int clamp16(double v) { return static_cast<int>(std::clamp(trunc(v), -32768.0, 32767.0)); }
+int clamp16(double v) { return static_cast<int>(std::clamp(v, -32768.0, 32767.0)); }
 
 // The ends of a line span against 0..limit: skipped when the span misses the
 // window; the smaller end below 0 becomes -1, the larger above the limit
@@ -72,14 +75,12 @@ bool plain_lines(ICgraphicsState *s, GC gc) {
   return s->plain_gc_lines;
 }
 
-// Whether a box the GC would fill now changes nothing: the frame got
-// nothing but boxes in this GC since the run began, and those covered each
-// of its pixels.  Otherwise the box's pixels are marked as the run's (a new
-// run begins when the GC changed or anything else reached the server).  A
-// full view of a large design sends many boxes to the same few pixels.
-// The marks are a bit a pixel, so that they stay in the cache; a row is
-// cleared when a run first marks it.
-bool box_held(ICgraphicsState *s, GC gc, int left, int top, int width, int height) {
+// A box the GC would fill may change nothing: the frame got nothing but
+// boxes in this GC since the run of them began, and those covered each of
+// its pixels.  A full view of a large design sends many boxes to the same
+// few pixels.  Begins a new run when the GC changed or anything else
+// reached the server since the run's last box.
+void box_run_check(ICgraphicsState *s, GC gc) {
   if (s->box_stamp_width != s->width || s->box_stamp_height != s->height) {
     ICrelease(s->box_bits);
     ICrelease(s->box_row_run);
@@ -95,7 +96,14 @@ bool box_held(ICgraphicsState *s, GC gc, int left, int top, int width, int heigh
       s->box_run = 1;
     }
     s->box_run_gc = gc;
+    s->box_run_next = NextRequest(s->display);
   }
+}
+
+// Whether the run's boxes covered each pixel of this one; its pixels are
+// marked as the run's.  The marks are a bit a pixel, so that they stay in
+// the cache; a row is cleared when a run first marks it.
+bool box_held(ICgraphicsState *s, int left, int top, int width, int height) {
   const int x1 = std::max(left, 0), x2 = std::min(left + width, s->width);
   const int y1 = std::max(top, 0), y2 = std::min(top + height, s->height);
   if (x1 >= x2 || y1 >= y2) return false;
@@ -123,6 +131,70 @@ void ensure_points(ICgraphicsState *s, int needed) {
   s->points = YREALLOC(s->points, s->point_capacity, XPoint);
 }
 
+// A box's place on the frame, or false when it misses the frame.
+struct FrameBox {
+  int left, right, top, bottom, width, height;
+};
+bool frame_box(const ICgraphicsState *s, double x1, double y1, double x2, double y2, FrameBox *b) {
+  double p1 = ICwindow_x(s, x1), p2 = ICwindow_x(s, x2);
+  if (std::min(static_cast<double>(s->width), p2) - std::max(p1, 0.0) < 0) return false;
+  double q1 = ICwindow_height(s, y1), q2 = ICwindow_height(s, y2);
+  if (std::min(q2, static_cast<double>(s->height)) - std::max(q1, 0.0) < 0) return false;
+  b->left = clamp16(p1), b->right = clamp16(p2);
+  b->bottom = clamp16(s->height - q1), b->top = clamp16(s->height - q2);
+  b->width = b->right == b->left ? 1 : b->right - b->left;
+  b->height = b->bottom == b->top ? 1 : b->bottom - b->top;
+  return true;
+}
+
+// The outline covers every pixel of a fill one pixel wide or high, and
+// there it is the whole box one pixel wider and higher; so are an outline
+// and a fill in one colour (`filled_in_line`).  With a plain outline GC
+// such a box goes to the server as one filled box in that GC: a run of them
+// in one colour becomes one request, and the server fills one box where it
+// would draw four edges.
+bool one_fill(const FrameBox &b, bool filled_in_line, bool plain) {
+  return (b.width <= 1 || b.height <= 1 || filled_in_line) && b.width < 65535 && b.height < 65535 && plain;
+}
+
+void fill_and_outline(ICgraphicsState *s, const FrameBox &b, GC gc, GC line) {
+  if (s->rectangle_fill && b.width > 1 && b.height > 1)
+    XFillRectangle(s->display, s->frame, gc, b.left, b.top, b.width, b.height);
+  XDrawRectangle(s->display, s->frame, line, b.left, b.top, b.width, b.height);
+}
+
+// Boxes in a checked colour onto the frame, each as x1 y1 x2 y2, in turn.
+// Those sent as one filled box wait and leave together, in one request
+// when there are several: nothing else reaches the server meanwhile, so
+// the run of fills goes on over them as over boxes sent one at a time.
+void frame_boxes(ICgraphicsState *s, const double *boxes, int count, int color) {
+  GC gc = s->color_gc[color], line = outline_gc(s, color, s->rectangle_fill);
+  const bool filled_in_line = s->rectangle_fill && line == gc, plain = plain_lines(s, line);
+  std::vector<XRectangle> &waiting = waiting_boxesG;
+  auto send = [&] {
+    if (waiting.size() == 1)
+      XFillRectangle(s->display, s->frame, line, waiting[0].x, waiting[0].y, waiting[0].width, waiting[0].height);
+    else if (!waiting.empty())
+      XFillRectangles(s->display, s->frame, line, waiting.data(), static_cast<int>(waiting.size()));
+    s->box_run_next = NextRequest(s->display);
+    waiting.clear();
+  };
+  box_run_check(s, line);
+  for (int i = 0; i < count; i++, boxes += 4) {
+    FrameBox b;
+    if (!frame_box(s, boxes[0], boxes[1], boxes[2], boxes[3], &b)) continue;
+    if (!one_fill(b, filled_in_line, plain)) {
+      send();
+      fill_and_outline(s, b, gc, line);
+      box_run_check(s, line);
+    } else if (!box_held(s, b.left, b.top, b.width + 1, b.height + 1)) {
+      waiting.push_back({static_cast<short>(b.left), static_cast<short>(b.top),
+                         static_cast<unsigned short>(b.width + 1), static_cast<unsigned short>(b.height + 1)});
+    }
+  }
+  send();
+}
+
 }  // namespace
 
 void drawDLine(double x1, double y1, double x2, double y2, int color, const char *label) {
@@ -144,31 +216,39 @@ void drawDRect(double x1, double y1, double x2, double y2, int color, const char
   ICgraphicsState *s = drawable_state(color, "drawDRect");
   if (!s) return;
   if (!s->color_display && s->reverse) color = 2;
-  double p1 = ICwindow_x(s, x1), p2 = ICwindow_x(s, x2);
-  if (std::min(static_cast<double>(s->width), p2) - std::max(p1, 0.0) < 0) return;
-  double q1 = ICwindow_height(s, y1), q2 = ICwindow_height(s, y2);
-  if (std::min(q2, static_cast<double>(s->height)) - std::max(q1, 0.0) < 0) return;
-  int left = clamp16(p1), right = clamp16(p2);
-  int bottom = clamp16(s->height - q1), top = clamp16(s->height - q2);
-  int width = right == left ? 1 : right - left;
-  int height = bottom == top ? 1 : bottom - top;
-  GC gc = s->color_gc[color], line = outline_gc(s, color, s->rectangle_fill);
-  // The outline covers every pixel of a fill one pixel wide or high, and
-  // there it is the whole box one pixel wider and higher; so are an outline
-  // and a fill in one colour.  With a plain GC such a box goes to the server
-  // as one filled box: a run of them in one colour becomes one request, and
-  // the server fills one box where it would draw four edges.
-  const bool sliver = width <= 1 || height <= 1;
-  if ((sliver || (s->rectangle_fill && line == gc)) && width < 65535 && height < 65535 && plain_lines(s, line)) {
-    if (!box_held(s, line, left, top, width + 1, height + 1)) {
-      XFillRectangle(s->display, s->frame, line, left, top, width + 1, height + 1);
-      s->box_run_next = NextRequest(s->display);
-    }
-  } else {
-    if (s->rectangle_fill && !sliver) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
-    XDrawRectangle(s->display, s->frame, line, left, top, width, height);
+  const double box[4] = {x1, y1, x2, y2};
+  frame_boxes(s, box, 1, color);
+  FrameBox b;
+  if (label && *label && frame_box(s, x1, y1, x2, y2, &b))
+    draw_text(s, s->color_gc[color], (b.left + b.right - text_width(s, label)) >> 1, (b.bottom + b.top) / 2, label);
+}
+
+void ICdrawRects(const double *boxes, int count, int color) {
+  if (_ICdrawRect != drawDRect) {
+    for (int i = 0; i < count; i++, boxes += 4) _ICdrawRect(boxes[0], boxes[1], boxes[2], boxes[3], color, nullptr);
+    return;
   }
-  if (label && *label) draw_text(s, gc, (left + right - text_width(s, label)) >> 1, (bottom + top) / 2, label);
+  ICgraphicsState *s = drawable_state(color, "drawDRect");
+  if (!s) return;
+  if (!s->color_display && s->reverse) color = 2;
+  frame_boxes(s, boxes, count, color);
+}
+
+bool ICrects_any_order(const double *boxes, int count, int color) {
+  ICgraphicsState *s = ICgraphicsState_get();
+  if (_ICdrawRect != drawDRect || color < 1 || color > s->color_count || !s->frame) return false;
+  if (!s->color_display && s->reverse) color = 2;
+  GC gc = s->color_gc[color], line = outline_gc(s, color, s->rectangle_fill);
+  if (!plain_lines(s, line)) return false;
+  // A box goes as one fill when a side is under a pixel (or its fill and
+  // outline share the GC), and no side spans the whole 16-bit range.
+  double thickest = 0, longest = 0;
+  for (int i = 0; i < count; i++, boxes += 4) {
+    const double w = std::fabs(boxes[2] - boxes[0]), h = std::fabs(boxes[3] - boxes[1]);
+    thickest = std::max(thickest, std::min(w, h));
+    longest = std::max(longest, std::max(w, h));
+  }
+  return ((s->rectangle_fill && line == gc) || thickest * s->scale < 0.999) && longest * s->scale < 65000;
 }
 
 void drawDString(double x, double y, int color, const char *text) {

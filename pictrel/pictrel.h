@@ -218,6 +218,13 @@ extern ICSTRINGORIENTFUNC _ICdrawStringOrient;
 // Screen primitives.
 void drawDLine(double x1, double y1, double x2, double y2, int color, const char *label);
 void drawDRect(double x1, double y1, double x2, double y2, int color, const char *label);
+// Unlabelled boxes in one colour, each as x1 y1 x2 y2, drawn as _ICdrawRect
+// draws them one after another; on the screen through one look-up of the
+// drawing state and, for the boxes sent as fills, one request.
+void ICdrawRects(const double *boxes, int count, int color);
+// Whether such boxes paint the same pixels in whatever order they are
+// drawn: on the screen, each goes as one fill in one GC that copies.
+bool ICrects_any_order(const double *boxes, int count, int color);
 void drawDArb(int color, const char *label);
 void drawDString(double x, double y, int color, const char *text);
 void drawDStringOrient(double x, double y, int orientation, int color, const char *text);

@@ -108,14 +108,38 @@ TEST_F(PictrelWindow, FilledRectanglesShowAtTheTransformedPixels) {
 // Boxes sent as single fills, and those left out because the run of fills
 // in their colour already covered their pixels, paint exactly what a fill
 // and an outline per box paint: in plain, stippled and XOR colours, filled
-// or outlined, with and without a border colour.
+// or outlined, with and without a border colour; drawn one at a time or in
+// runs of one colour.
 TEST_F(PictrelWindow, BoxesPaintWhatTheirFillsAndOutlinesPaint) {
-  RunResult r = demo({{"DEMO_DRAW", "boxes"}, {"DEMO_EVAL", "demo_boxes"}});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  int differ = -1, painted = 0;
-  ASSERT_EQ(sscanf(ztest::eval_answer(r).c_str(), "0 %d %d", &differ, &painted), 2) << r.out;
-  EXPECT_EQ(differ, 0);
-  EXPECT_GT(painted, 20000);  // the boxes are there to compare
+  for (const char *draw : {"boxes", "box runs"}) {
+    RunResult r = demo({{"DEMO_DRAW", draw}, {"DEMO_EVAL", "demo_boxes"}});
+    ASSERT_EQ(r.status, 0) << draw << r.out << r.err;
+    int differ = -1, painted = 0;
+    ASSERT_EQ(sscanf(ztest::eval_answer(r).c_str(), "0 %d %d", &differ, &painted), 2) << draw << r.out;
+    EXPECT_EQ(differ, 0) << draw;
+    EXPECT_GT(painted, 20000) << draw;  // the boxes are there to compare
+  }
+}
+
+// Boxes may go in any order only when each would be one fill in one GC
+// that copies (40 pixels a unit).
+TEST_F(PictrelWindow, BoxesGoInAnyOrderOnlyAsSingleFills) {
+  const struct {
+    const char *ask;  // border fill xor x1 y1 x2 y2
+    int any;
+  } cases[] = {
+      {"1 1 0 0 0 0.01 3", 1},     // a sliver
+      {"1 1 0 0 0 1 1", 0},        // filled in its colour, outlined in the border's
+      {"0 1 0 0 0 1 1", 1},        // filled and outlined in its colour
+      {"1 0 0 0 0 1 1", 0},        // outlined only
+      {"0 1 1 0 0 0.01 3", 0},     // a sliver in XOR, outlined in its colour
+      {"1 1 0 0 0 0.01 2000", 0},  // a sliver past the 16-bit range
+  };
+  std::string script = "set a {}; ", expected = "0";
+  for (const auto &c : cases) script += std::string("lappend a [demo_any_order ") + c.ask + "]; ";
+  for (const auto &c : cases) expected += " " + std::to_string(c.any);
+  RunResult r = demo({{"DEMO_EVAL", script + "set a"}});
+  EXPECT_EQ(ztest::eval_answer(r), expected) << r.out << r.err;
 }
 
 TEST_F(PictrelWindow, PolygonsCirclesTrapezoidsAndTurnedText) {

@@ -152,6 +152,54 @@ void draw_instance(YINST *inst, int color) {
 
 namespace {
 
+// Tiles' boxes waiting to be drawn in one colour: a plane's tiles mostly
+// share one, and the drawing layer takes a run of boxes at one look-up of
+// its state.  The run is drawn before anything else is, so the order of
+// the frame's requests is kept.
+// Held back, the run takes only boxes of one colour that may be drawn in
+// any order: any other box marks it mixed.  A box may go in any order when
+// its shorter and longer sides are under two bounds of the drawing layer,
+// so one no larger either way than a box it took is taken without asking.
+struct BoxRun {
+  int color = 0;
+  std::vector<double> boxes;  // x1 y1 x2 y2 each
+  bool held_back = false, mixed = false;
+  double shorter = -1, longer = -1;  // the largest sides of the boxes held back
+};
+BoxRun box_runG;
+
+void draw_run() {
+  if (box_runG.boxes.empty()) return;
+  ICdrawRects(box_runG.boxes.data(), static_cast<int>(box_runG.boxes.size() / 4), box_runG.color);
+  box_runG.boxes.clear();
+}
+
+void run_box(const YRECT &r, int color) {
+  BoxRun &run = box_runG;
+  if (run.held_back) {
+    if (run.boxes.empty()) run.color = color, run.shorter = run.longer = -1;
+    const double w = std::fabs(r.x2 - r.x1), h = std::fabs(r.y2 - r.y1);
+    const double shorter = std::min(w, h), longer = std::max(w, h);
+    const double box[4] = {r.x1, r.y1, r.x2, r.y2};
+    if (color != run.color || ((shorter > run.shorter || longer > run.longer) && !ICrects_any_order(box, 1, color))) {
+      run.mixed = true;
+      return;
+    }
+    run.shorter = std::max(run.shorter, shorter), run.longer = std::max(run.longer, longer);
+  } else if (color != run.color) {
+    draw_run();
+    run.color = color;
+  }
+  std::vector<double> &b = run.boxes;
+  b.push_back(r.x1), b.push_back(r.y1), b.push_back(r.x2), b.push_back(r.y2);
+}
+
+// Whether the tile rule only hands boxes to the run (no labels, no cubes).
+bool boxes_only() {
+  return routing_draw_mode == ROUTING_OFF || routing_draw_mode == ROUTING_ZERO ||
+         (routing_draw_mode == ROUTING_EXPAND && !(gmodeG & GM_LABELS));
+}
+
 // The tile rule: whether and how one tile of layer `id` is drawn, given its
 // box (the caller's coordinates) and data word; `color` is the layer's.
 void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, bool overlay, bool space_allowed) {
@@ -190,7 +238,7 @@ void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, 
   char label[32];
   switch (routing_draw_mode) {
     case ROUTING_OFF:
-      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, nullptr);
+      run_box(rect, color);
       break;
     case ROUTING_ZERO: {
       double w = router_tech()->width[r];
@@ -199,16 +247,21 @@ void draw_tile(YRECT rect, TILEDATA *d, int id, int r, int color, bool swapped, 
       const double dx = rect.x2 - rect.x1, dy = rect.y2 - rect.y1;
       if (d && d->flags == TD_METAL && std::fabs(dx - w) < kEps && dy > w) rect.x1 = rect.x2 = (rect.x1 + rect.x2) / 2;
       else if (d && d->flags == TD_METAL && std::fabs(dy - w) < kEps && dx > w) rect.y1 = rect.y2 = (rect.y1 + rect.y2) / 2;
-      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, nullptr);
+      run_box(rect, color);
       break;
     }
     case ROUTING_EXPAND: {
-      const bool labelled = (gmodeG & GM_LABELS) && d && d->flags == TD_METAL;
-      if (labelled) snprintf(label, sizeof label, "N:%d", d->net);
-      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, labelled ? label : nullptr);
+      if (!(gmodeG & GM_LABELS) || !d || d->flags != TD_METAL) {
+        run_box(rect, color);
+        break;
+      }
+      snprintf(label, sizeof label, "N:%d", d->net);
+      draw_run();
+      _ICdrawRect(rect.x1, rect.y1, rect.x2, rect.y2, color, label);
       break;
     }
     case ROUTING_3D: {
+      draw_run();
       const int saved = ICget_border_color();
       ICborder_color(0);
       IC3DdrawCube(rect.x1, rect.y1, std::trunc(layer_zbase[static_cast<size_t>(id)]), rect.x2, rect.y2,
@@ -324,13 +377,14 @@ PlaneBoxes &boxes_of(YTILEPLANE *plane) {
 
 bool meets(const YRECT &box, const YRECT &a) { return box.x1 < a.x2 && box.y1 < a.y2 && box.x2 > a.x1 && box.y2 > a.y1; }
 
-// Draws a plane's tiles meeting the area.  Without space tiles they come
-// from the plane's list: all of it over a quarter of the plane or more
-// (the whole view, `whole`), those of the grid cells the view meets over a
-// hundredth.  Else a pass over the whole view takes the tiles in the order
-// of the plane's memory, and a smaller one walks from tile to tile.
-void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
-                bool whole) {
+// Puts a plane's tiles meeting the area through the tile rule.  Without
+// space tiles they come from the plane's list: all of it over a quarter of
+// the plane or more (the whole view, `whole`), those of the grid cells the
+// view meets over a hundredth.  Else a pass over the whole view takes the
+// tiles in the order of the plane's memory, and a smaller one walks from
+// tile to tile.
+void each_plane_tile(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
+                     bool whole) {
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
@@ -356,12 +410,26 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
     }
     if (part > 0.01) {
       if (b.grid.cells.empty()) ICbox_grid_build(&b.grid, b.extent, b.tiles);
-      const std::vector<ICboxCopy<PlaneTile>> &found = ICbox_grid_find(&b.grid, window);
-      for (size_t j = 0; j < found.size(); j++) {
-        if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
-        const PlaneTile &t = found[j].entry;
-        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, color, swapped, overlay, space);
+      std::vector<ICboxCopy<PlaneTile>> &found = ICbox_grid_gather(&b.grid, window);
+      auto draw_found = [&] {
+        for (size_t j = 0; j < found.size() && !box_runG.mixed; j++) {
+          if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
+          const PlaneTile &t = found[j].entry;
+          if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, color, swapped, overlay, space);
+        }
+      };
+      // Boxes in one colour that may be drawn in any order are drawn in the
+      // cells' order, without the sort into the list's.
+      if (boxes_only()) {
+        box_runG.held_back = true;
+        draw_found();
+        box_runG.held_back = false;
+        if (!box_runG.mixed) return;
+        box_runG.boxes.clear();
+        box_runG.mixed = false;
       }
+      ICbox_sort_by_position(found, b.grid.room, b.grid.count);
+      draw_found();
       return;
     }
   }
@@ -369,6 +437,13 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
     Ytile_each_in_memory(plane, &a, 0, [](YTILE *t, void *d) { (*static_cast<decltype(draw) *>(d))(t); }, &draw);
   else
     each_tile(plane, a, draw);
+}
+
+// Draws a plane's tiles meeting the area.
+void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
+                bool whole) {
+  each_plane_tile(plane, area, id, r, swapped, overlay, space, whole);
+  draw_run();
 }
 
 }  // namespace

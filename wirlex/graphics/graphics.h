@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "ystructure.h"
 #include "ytile.h"
 
 struct YINST;
@@ -127,8 +128,8 @@ bool layer_visible(int id);
 void graphics_rebuild_instances();
 // The instances meeting the area, from the instance index (empty without one).
 std::vector<YINST *> instances_in(const YRECT &area);
-// The net's display bit.
-bool net_displayed(int net);
+// The net's display bit (asked for each tile a redraw draws).
+inline bool net_displayed(int net) { return net >= 1 && net <= numnetsG && (netarrayG[net]->display & 0x4); }
 void set_net_displayed(int net, bool on);
 // The main planes a pass draws (the script's own or the verifier's).
 YTILEPLANE **drawn_planes();

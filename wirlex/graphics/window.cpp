@@ -146,7 +146,6 @@ std::vector<YINST *> instances_in(const YRECT &area) {
   return found;
 }
 
-bool net_displayed(int net) { return net >= 1 && net <= numnetsG && (netarrayG[net]->display & 0x4); }
 void set_net_displayed(int net, bool on) {
   if (net < 1 || net > numnetsG) return;
   netarrayG[net]->display = static_cast<unsigned char>(on ? netarrayG[net]->display | 0x4 : netarrayG[net]->display & ~0x4);

@@ -14,7 +14,8 @@
 //                    "boxes": thousands of boxes, most under a pixel or two, many on
 //                    the same pixels, in runs of plain, stippled and XOR colours,
 //                    filled and outlined, with and without a border colour, each
-//                    also drawn by a plain fill and outline on a pixmap of its own
+//                    also drawn by a plain fill and outline on a pixmap of its own;
+//                    "box runs": the same boxes, each run of one colour drawn at once
 //   DEMO_EVAL        a Tcl script run after start-up; its code and result are printed
 //   DEMO_PARENT      an X window id (hex) the window is built inside
 // It prints "init <result> open <window open>" and, with a window,
@@ -44,8 +45,12 @@
 //                               entries the change callback saw
 //   demo_status v, demo_pause k ICset_status and ICset_pause
 //   demo_3d normal | camera az el d | perspective 0|1 | point x y z
-//   demo_boxes                  after a "boxes" redraw: the pixels where the frame and
-//                               the pixmap differ, and the frame's painted pixels
+//   demo_any_order border fill xor x1 y1 x2 y2
+//                               whether the box in colour 4, with that border colour,
+//                               rectangle fill and XOR, may be drawn in any order
+//   demo_boxes                  after a "boxes" or "box runs" redraw: the pixels where
+//                               the frame and the pixmap differ, and the frame's
+//                               painted pixels
 //                               the 3-D camera; "point" answers the projection
 // An interrupt signal asks the exit question of the install root.
 // With DEMO_LOG the commands are logged to that file.  With DEMO_KIBO the
@@ -62,6 +67,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <X11/Xutil.h>
 
@@ -93,8 +99,9 @@ void reference_box(const ICgraphicsState *s, Pixmap to, double x1, double y1, do
 }
 
 // The "boxes" drawing: every box goes to the frame through the drawing
-// layer and to a pixmap as a fill and an outline; then the two are compared.
-void draw_boxes() {
+// layer (one at a time, or in runs of one colour) and to a pixmap as a fill
+// and an outline; then the two are compared.
+void draw_boxes(bool in_runs) {
   ICgraphicsState *s = ICgraphicsState_get();
   const int stippled = ICcolor_add("green", "gray50", 0, 1), xor_colour = ICcolor_add("magenta", nullptr, 0, 1);
   const int colours[] = {4, 5, stippled, xor_colour};
@@ -108,6 +115,7 @@ void draw_boxes() {
     return span * ((seed >> 8) & 0xffff) / 65536.0;
   };
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::vector<double> run;
   for (int phase = 0; phase < 4; phase++) {
     ICborder_color(phase & 1 ? 0 : border);
     ICrect_fill(phase < 2);
@@ -119,7 +127,12 @@ void draw_boxes() {
         const double tall = i % 3 == 0 ? next(2) : next(0.05), wide = i % 7 == 0 ? next(3) : next(0.08);
         x2 = x1 + wide, y2 = y1 + tall;
       }
-      _ICdrawRect(x1, y1, x2, y2, colour, nullptr);
+      if (in_runs) {
+        run.insert(run.end(), {x1, y1, x2, y2});
+        if (i % 40 == 39) ICdrawRects(run.data(), static_cast<int>(run.size() / 4), colour), run.clear();
+      } else {
+        _ICdrawRect(x1, y1, x2, y2, colour, nullptr);
+      }
       reference_box(s, reference, x1, y1, x2, y2, colour);
     }
   }
@@ -175,8 +188,8 @@ void redraw(double *) {
     if (const char *c = getenv("DEMO_MST_COLOR")) Ymst_color(atoi(c));
     Ymst_draw();
     Ymst_free();
-  } else if (draw && strcmp(draw, "boxes") == 0) {
-    draw_boxes();
+  } else if (draw && (strcmp(draw, "boxes") == 0 || strcmp(draw, "box runs") == 0)) {
+    draw_boxes(strcmp(draw, "box runs") == 0);
   } else if (draw && strcmp(draw, "cube") == 0) {
     IC3DdrawCube(1, 1, 0, 4, 4, 3, 6, "box");
   } else {
@@ -218,6 +231,21 @@ int stipple_path(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 
 int boxes(ClientData, Tcl_Interp *interp, int, const char **) {
   Tcl_SetResult(interp, const_cast<char *>(boxesG.c_str()), TCL_VOLATILE);
+  return TCL_OK;
+}
+
+int any_order(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 8) return TCL_ERROR;
+  const int border = ICget_border_color(), fill = ICget_rect_fill();
+  ICborder_color(atoi(argv[1]));
+  ICrect_fill(atoi(argv[2]));
+  ICcolorXOR(4, atoi(argv[3]));
+  const double box[4] = {atof(argv[4]), atof(argv[5]), atof(argv[6]), atof(argv[7])};
+  const bool any = ICrects_any_order(box, 1, 4);
+  ICcolorXOR(4, 0);
+  ICborder_color(border);
+  ICrect_fill(fill);
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(any));
   return TCL_OK;
 }
 
@@ -407,6 +435,7 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_redraws", redraws, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_close", close_window, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_boxes", boxes, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_any_order", any_order, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_setwindow", setwindow, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_view", view, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_zoom", zoom, nullptr, nullptr);
