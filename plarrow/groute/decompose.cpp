@@ -252,6 +252,8 @@ void collect_shapes() {
   // vias make no pins, but their metal is there all the same.
   add(ICprerouting_inst());
   each_prerouted_via_metal([](int index, const YRECT &r, int net) { shapesG[static_cast<size_t>(index)].push_back({r, net}); });
+  // An over-the-cell feed is no cell's metal, but its ends are.
+  each_feed_end([](int layer, const YRECT &r, int net) { shapesG[static_cast<size_t>(layer)].push_back({r, net}); });
 }
 
 const SIDESHAPES &side_shapes(int region, int layer, int side) {
@@ -1428,6 +1430,18 @@ int pin_box(YGPIN *pin, int port, int *x, int *y) {
   if (flat_region(region)) return gap_pin_box(pin, port, region, x, y);
   const int row = edge_pin_row(pin, port, region, x, y);
   return row ? row : region;
+}
+
+void each_feed_end(const std::function<void(int, const YRECT &, int)> &f) {
+  for (int net = 1; net <= numnetsG; net++)
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      if (!otc_fixed_pin(pin) || !pin->mpin) return;
+      const int layer = feed_layer(pin, port_layer(pin->mpin, port));
+      int x, y;
+      if (layer < 1 || layer > techG->num_routing || pin_box(pin, port, &x, &y) < 1) return;
+      const double h = techG->half_width[layer];
+      f(layer, YRECT{x - h, y - h, x + h, y + h}, net);
+    }, true);
 }
 
 int feed_layer(const YGPIN *pin, int layer) {

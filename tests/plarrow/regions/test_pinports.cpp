@@ -35,6 +35,12 @@ class PortTables : public ::testing::Test, public RegionFixture {
   }
   ~PortTables() override {
     free_routing_ports(1);
+    for (PGPIN *feed : feeds_) {
+      Yvector_free(feed->ports, 1, sizeof(PINPORT));
+      feed->ports = nullptr;
+      edge_portsG.erase(feed->mpin->ports);
+    }
+    steinerHeadG = nullptr;
     netarrayG = nullptr;
     numnetsG = 0;
     cell_blocked_layersG.clear();
@@ -86,6 +92,36 @@ class PortTables : public ::testing::Test, public RegionFixture {
     models_.push_back(std::move(model)), bouns_.push_back(std::move(boun)), insts_.push_back(std::move(inst));
     return insts_.back().get();
   }
+  // An over-the-cell feed of the row at (x, y) on the net, held on the
+  // net's tree as the feed code holds it: its one port on the row's edge
+  // at dy from its position, its shape at dy_shape.
+  PGPIN *otc_feed(double x, double y, int in_row, double dy, double dy_shape, int net = 1) {
+    PGPIN *feed = pin(cell(x, y, in_row), {{0, dy}});
+    net_.pins = feed->netnext;
+    feed->netnext = nullptr;
+    feed->net = net;
+    while (numnetsG < net) nets_.push_back(&net_), numnetsG++;
+    netarrayG = nets_.data();
+    feed->inst->name = const_cast<char *>(in_row == 3 ? "IC_OTC.R3" : "IC_OTC.R4");
+    feed->mpin->name = const_cast<char *>("IC_OTC.F1");
+    feed->mpin->type = 8;
+    feed->x = static_cast<int>(x), feed->y = static_cast<int>(y);
+    feed->numports = 1;
+    feed->ports = YVECTOR_CALLOC(1, 1, PINPORT);
+    feed->ports[1] = PINPORT{99, 1, 0, 0, 0};
+    heads_.resize(static_cast<size_t>(numnetsG) + 1);
+    trees_.push_back(std::make_unique<STEINERCELL>(STEINERCELL{feed, heads_[static_cast<size_t>(net)]}));
+    heads_[static_cast<size_t>(net)] = trees_.back().get();
+    steinerHeadG = heads_.data();
+    shapes_.push_back({0, 0}), shapes_.push_back({0, dy_shape});
+    auto reach = std::make_unique<YPORT>();
+    *reach = YPORT{};
+    reach->x = shapes_[shapes_.size() - 2].data(), reach->y = shapes_.back().data(), reach->numpts = 1;
+    edge_portsG[feed->mpin->ports] = reach.get();
+    reaches_.push_back(std::move(reach));
+    feeds_.push_back(feed);
+    return feed;
+  }
   static std::vector<int> grid(int region, int layer) {
     std::vector<int> out;
     for (const GRIDENTRY &e : routing_gridG[region][layer]) out.push_back(e.coord);
@@ -102,6 +138,11 @@ class PortTables : public ::testing::Test, public RegionFixture {
   std::vector<std::unique_ptr<YMODEL>> models_;
   std::vector<std::unique_ptr<YBOUN>> bouns_;
   std::vector<std::unique_ptr<YINST>> insts_;
+  std::vector<PGPIN *> feeds_;
+  std::vector<std::unique_ptr<STEINERCELL>> trees_;
+  std::vector<STEINERCELL *> heads_;
+  std::vector<std::vector<double>> shapes_;
+  std::vector<std::unique_ptr<YPORT>> reaches_;
 };
 
 // Region table (Regions.ThreeRowsAndAMacroGiveTheNumberedTable): rows 2,
@@ -364,23 +405,11 @@ TEST_F(PortTables, TwoRowPinsJoinedAlongTheChannelCrossTheEdgeEachAtItsColumn) {
 // the shape.
 TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShapeReaches) {
   row(10, 60, 150, 70);
-  PGPIN *feed = pin(cell(80, 65, 4), {{0, -5}});
-  net_.pins = nullptr;
+  PGPIN *feed = otc_feed(80, 65, 4, -5, -12);
   PGPIN *cellpin = pin(cell(100, 55, 3), {{0, 5}});
-  feed->inst->name = const_cast<char *>("IC_OTC.R4");
-  feed->mpin->name = const_cast<char *>("IC_OTC.F1");
-  feed->mpin->type = 8;
-  feed->x = 80, feed->y = 65;
-  feed->numports = 1;
-  feed->ports = YVECTOR_CALLOC(1, 1, PINPORT);
-  feed->ports[1] = PINPORT{99, 1, 0, 0, 0};
-  STEINERCELL on_tree{feed, nullptr};
-  std::vector<STEINERCELL *> heads = {nullptr, &on_tree};
-  steinerHeadG = heads.data();
-  std::vector<double> at{0, 0}, below{0, -12}, inside{0, 2};
-  YPORT reach{}, shape{};
-  reach.x = shape.x = at.data(), reach.y = below.data(), shape.y = inside.data(), reach.numpts = shape.numpts = 1;
-  edge_portsG[feed->mpin->ports] = &reach;
+  std::vector<double> at{0, 0}, inside{0, 2};
+  YPORT shape{};
+  shape.x = at.data(), shape.y = inside.data(), shape.numpts = 1;
   edge_portsG[cellpin->mpin->ports] = &shape;
   // The region build leaves the rows a gap of 2 between them, thinner
   // than a wire.
@@ -403,10 +432,44 @@ TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShap
     EXPECT_EQ(x, w.x);
     EXPECT_EQ(y, w.y);
   }
-  Yvector_free(feed->ports, 1, sizeof(PINPORT));
-  feed->ports = nullptr;
-  steinerHeadG = nullptr;
-  for (PGPIN *p : {feed, cellpin}) edge_portsG.erase(p->mpin->ports);
+  edge_portsG.erase(cellpin->mpin->ports);
+  techG->width = techG->half_width = nullptr;
+}
+
+// Two nets' over-the-cell feeds in one column of the abutting rows 3 and 4
+// meet end to end in the gap between them: row 3's feed ends at its top
+// edge, row 4's at its bottom edge, each end of a segment of its net.
+// No cell holds a feed's metal, but its ends are metal of the boxes that
+// hold their pins: each a square a wire wide about its pin's point, on the
+// feed's layer, of its net, for the crossings of other nets to keep clear
+// of.
+TEST_F(PortTables, AFeedsEndsAreSquaresAWireWideAboutTheirPinsInTheirBoxes) {
+  row(10, 60, 150, 70);
+  PGPIN *below = otc_feed(80, 55, 3, 5, 12), *above = otc_feed(80, 65, 4, -5, -12, 2);
+  SEGMENT ends[2]{};
+  for (int k = 0; k < 2; k++) ends[k].node1 = ends[k].node2 = k ? above : below, ends[k].ports = 0x11;
+  std::vector<SEGMENT *> segs = {nullptr, &ends[0], &ends[1]};
+  netsegHeadG = segs.data();
+  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5};
+  techG->width = width - 1, techG->half_width = half_width - 1;
+  ztest::captured([] { setup_routing_regions(); });
+  ztest::captured([] { setup_port_info(); });
+  std::vector<std::tuple<int, int, YRECT>> squares;
+  each_feed_end([&](int layer, const YRECT &r, int net) { squares.emplace_back(layer, net, r); });
+  // Each segment ends at its feed twice.
+  ASSERT_EQ(squares.size(), 4u);
+  for (const auto &[layer, net, r] : squares) {
+    SCOPED_TRACE(net);
+    int x, y;
+    EXPECT_EQ(pin_box(net == 1 ? below : above, 1, &x, &y), prow(net == 1 ? 3 : 4).region);
+    EXPECT_EQ(layer, 1);
+    EXPECT_DOUBLE_EQ(r.x1, x - 1.5);
+    EXPECT_DOUBLE_EQ(r.x2, x + 1.5);
+    EXPECT_DOUBLE_EQ(r.y1, y - 1.5);
+    EXPECT_DOUBLE_EQ(r.y2, y + 1.5);
+    EXPECT_EQ(y, net == 1 ? 57 : 63);
+  }
+  netsegHeadG = nullptr;
   techG->width = techG->half_width = nullptr;
 }
 }  // namespace
