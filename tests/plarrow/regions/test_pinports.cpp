@@ -400,9 +400,9 @@ TEST_F(PortTables, TwoRowPinsJoinedAlongTheChannelCrossTheEdgeEachAtItsColumn) {
 // has its port on the row's bottom edge, in the gap, and its shape
 // reaching down into row 3: the feed model's ports are longer than a low
 // row is high.  The feed runs over row 4 alone: its pin is row 4's box's,
-// at its column, half a wire inside the edge.  A cell pin of row 3 with
-// its port in the gap stays the pin of the box that holds its shape, at
-// the shape.
+// at its column, half a wire and half a spacing inside the edge.  A cell
+// pin of row 3 with its port in the gap stays the pin of the box that
+// holds its shape, at the shape.
 TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShapeReaches) {
   row(10, 60, 150, 70);
   PGPIN *feed = otc_feed(80, 65, 4, -5, -12);
@@ -413,8 +413,8 @@ TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShap
   edge_portsG[cellpin->mpin->ports] = &shape;
   // The region build leaves the rows a gap of 2 between them, thinner
   // than a wire.
-  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5};
-  techG->width = width - 1, techG->half_width = half_width - 1;
+  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5}, spacing[2] = {1, 1};
+  techG->width = width - 1, techG->half_width = half_width - 1, techG->spacing = spacing - 1;
   ztest::captured([] { setup_routing_regions(); });
   ztest::captured([] { setup_port_info(); });
   const int row3 = prow(3).region, row4 = prow(4).region;
@@ -433,43 +433,44 @@ TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShap
     EXPECT_EQ(y, w.y);
   }
   edge_portsG.erase(cellpin->mpin->ports);
-  techG->width = techG->half_width = nullptr;
+  techG->width = techG->half_width = techG->spacing = nullptr;
 }
 
 // Two nets' over-the-cell feeds in one column of the abutting rows 3 and 4
 // meet end to end in the gap between them: row 3's feed ends at its top
 // edge, row 4's at its bottom edge, each end of a segment of its net.
-// No cell holds a feed's metal, but its ends are metal of the boxes that
-// hold their pins: each a square a wire wide about its pin's point, on the
-// feed's layer, of its net, for the crossings of other nets to keep clear
-// of.
-TEST_F(PortTables, AFeedsEndsAreSquaresAWireWideAboutTheirPinsInTheirBoxes) {
+// Each end is a pin of its own row's box at the feed's column, and metal
+// of its box there: a square a wire wide on the feed's layer.  The two
+// squares keep the layer's spacing apart across the gap, else the two
+// nets' feeds would touch there.
+TEST_F(PortTables, FeedsOfTwoNetsMeetingEndToEndAcrossAGapKeepTheSpacingBetweenTheirEnds) {
   row(10, 60, 150, 70);
   PGPIN *below = otc_feed(80, 55, 3, 5, 12), *above = otc_feed(80, 65, 4, -5, -12, 2);
   SEGMENT ends[2]{};
   for (int k = 0; k < 2; k++) ends[k].node1 = ends[k].node2 = k ? above : below, ends[k].ports = 0x11;
   std::vector<SEGMENT *> segs = {nullptr, &ends[0], &ends[1]};
   netsegHeadG = segs.data();
-  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5};
-  techG->width = width - 1, techG->half_width = half_width - 1;
+  // Wires 3 wide and 5 apart: more than the gap and a wire.
+  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5}, spacing[2] = {5, 5};
+  techG->width = width - 1, techG->half_width = half_width - 1, techG->spacing = spacing - 1;
   ztest::captured([] { setup_routing_regions(); });
   ztest::captured([] { setup_port_info(); });
-  std::vector<std::tuple<int, int, YRECT>> squares;
-  each_feed_end([&](int layer, const YRECT &r, int net) { squares.emplace_back(layer, net, r); });
-  // Each segment ends at its feed twice.
-  ASSERT_EQ(squares.size(), 4u);
-  for (const auto &[layer, net, r] : squares) {
-    SCOPED_TRACE(net);
-    int x, y;
-    EXPECT_EQ(pin_box(net == 1 ? below : above, 1, &x, &y), prow(net == 1 ? 3 : 4).region);
+  int x, y;
+  EXPECT_EQ(pin_box(below, 1, &x, &y), prow(3).region);
+  EXPECT_EQ(pin_box(above, 1, &x, &y), prow(4).region);
+  int found = 0;
+  double top_below = -1e9, bottom_above = 1e9;
+  each_feed_end([&](int layer, const YRECT &r, int net) {
+    found++;
     EXPECT_EQ(layer, 1);
-    EXPECT_DOUBLE_EQ(r.x1, x - 1.5);
-    EXPECT_DOUBLE_EQ(r.x2, x + 1.5);
-    EXPECT_DOUBLE_EQ(r.y1, y - 1.5);
-    EXPECT_DOUBLE_EQ(r.y2, y + 1.5);
-    EXPECT_EQ(y, net == 1 ? 57 : 63);
-  }
+    EXPECT_DOUBLE_EQ(r.x1, 78.5);
+    EXPECT_DOUBLE_EQ(r.x2, 81.5);
+    EXPECT_DOUBLE_EQ(r.y2 - r.y1, 3);
+    (net == 1 ? top_below : bottom_above) = net == 1 ? std::max(top_below, r.y2) : std::min(bottom_above, r.y1);
+  });
+  EXPECT_EQ(found, 4);  // each segment ends at its feed twice
+  EXPECT_GE(bottom_above - top_below, 5);
   netsegHeadG = nullptr;
-  techG->width = techG->half_width = nullptr;
+  techG->width = techG->half_width = techG->spacing = nullptr;
 }
 }  // namespace
