@@ -252,6 +252,8 @@ void collect_shapes() {
   // vias make no pins, but their metal is there all the same.
   add(ICprerouting_inst());
   each_prerouted_via_metal([](int index, const YRECT &r, int net) { shapesG[static_cast<size_t>(index)].push_back({r, net}); });
+  // An over-the-cell feed is no cell's metal, but its ends are.
+  each_feed_end([](int layer, const YRECT &r, int net) { shapesG[static_cast<size_t>(layer)].push_back({r, net}); });
 }
 
 const SIDESHAPES &side_shapes(int region, int layer, int side) {
@@ -971,19 +973,22 @@ bool along_x_gap(const RREGION *g) { return g->x2 - g->x1 > g->y2 - g->y1; }
 // shape's point.  0 when no box is found.  An over-the-cell feed's shape
 // is its column over its own row: the feed model's ports are longer than
 // a low row is high and reach into the rows beside it, where the feed does
-// not run.  Its pin is its own row's, at its column, half a wire inside the
-// row's edge.
+// not run.  Its pin is its own row's, at its column, half a spacing and
+// half a wire inside the row's edge: another net's feed may run on in the
+// same column in the row beyond, and their two ends keep the spacing.
 int gap_pin_box(YGPIN *pin, int port, int gap, int *x, int *y) {
   if (const int row = pin->inst ? pin->inst->row : 0; otc_fixed_pin(pin) && row >= 1 && row <= numRowsG) {
     const PROW &r = prow(row);
     const int layer = pin->mpin ? feed_layer(pin, port_layer(pin->mpin, port)) : 0;
     if (r.region >= 1 && layer >= 1 && layer <= techG->num_routing) {
-      const int h = nearest(techG->half_width[layer]);
+      const bool v = row_vertical(barrayG[row]);
+      const int inset = std::min(nearest(techG->half_width[layer] + spacing_of(layer) / 2),
+                                 (v ? r.right - r.left : r.top - r.bottom) / 2);
       find_port_pos(pin, port, x, y);
-      if (row_vertical(barrayG[row]))
-        *x = std::clamp(*x, r.left + h, r.right - h);
+      if (v)
+        *x = std::clamp(*x, r.left + inset, r.right - inset);
       else
-        *y = std::clamp(*y, r.bottom + h, r.top - h);
+        *y = std::clamp(*y, r.bottom + inset, r.top - inset);
       return r.region;
     }
   }
@@ -1428,6 +1433,18 @@ int pin_box(YGPIN *pin, int port, int *x, int *y) {
   if (flat_region(region)) return gap_pin_box(pin, port, region, x, y);
   const int row = edge_pin_row(pin, port, region, x, y);
   return row ? row : region;
+}
+
+void each_feed_end(const std::function<void(int, const YRECT &, int)> &f) {
+  for (int net = 1; net <= numnetsG; net++)
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      if (!otc_fixed_pin(pin) || !pin->mpin) return;
+      const int layer = feed_layer(pin, port_layer(pin->mpin, port));
+      int x, y;
+      if (layer < 1 || layer > techG->num_routing || pin_box(pin, port, &x, &y) < 1) return;
+      const double h = techG->half_width[layer];
+      f(layer, YRECT{x - h, y - h, x + h, y + h}, net);
+    }, true);
 }
 
 int feed_layer(const YGPIN *pin, int layer) {

@@ -64,6 +64,11 @@ void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool 
 // when no box is found).  A channel with room for wires keeps the row's
 // edge free inside its frame: the route crosses the edge to the shape.
 int pin_box(YGPIN *pin, int port, int *x, int *y);
+// The ends of the over-the-cell row feeds the nets' segments end at, as
+// metal of their boxes: f(layer, square, net), the square a wire wide
+// about the end's pin (pin_box) on the layer the cut runs the feed on.
+// The crossings of other nets keep clear of them.
+void each_feed_end(const std::function<void(int, const YRECT &, int)> &f);
 // The layer the cut runs an over-the-cell feed's pin on: its port's layer
 // unless the boxes the feed runs through hold no wire of it.
 int feed_layer(const YGPIN *pin, int layer);

@@ -35,6 +35,12 @@ class PortTables : public ::testing::Test, public RegionFixture {
   }
   ~PortTables() override {
     free_routing_ports(1);
+    for (PGPIN *feed : feeds_) {
+      Yvector_free(feed->ports, 1, sizeof(PINPORT));
+      feed->ports = nullptr;
+      edge_portsG.erase(feed->mpin->ports);
+    }
+    steinerHeadG = nullptr;
     netarrayG = nullptr;
     numnetsG = 0;
     cell_blocked_layersG.clear();
@@ -86,6 +92,36 @@ class PortTables : public ::testing::Test, public RegionFixture {
     models_.push_back(std::move(model)), bouns_.push_back(std::move(boun)), insts_.push_back(std::move(inst));
     return insts_.back().get();
   }
+  // An over-the-cell feed of the row at (x, y) on the net, held on the
+  // net's tree as the feed code holds it: its one port on the row's edge
+  // at dy from its position, its shape at dy_shape.
+  PGPIN *otc_feed(double x, double y, int in_row, double dy, double dy_shape, int net = 1) {
+    PGPIN *feed = pin(cell(x, y, in_row), {{0, dy}});
+    net_.pins = feed->netnext;
+    feed->netnext = nullptr;
+    feed->net = net;
+    while (numnetsG < net) nets_.push_back(&net_), numnetsG++;
+    netarrayG = nets_.data();
+    feed->inst->name = const_cast<char *>(in_row == 3 ? "IC_OTC.R3" : "IC_OTC.R4");
+    feed->mpin->name = const_cast<char *>("IC_OTC.F1");
+    feed->mpin->type = 8;
+    feed->x = static_cast<int>(x), feed->y = static_cast<int>(y);
+    feed->numports = 1;
+    feed->ports = YVECTOR_CALLOC(1, 1, PINPORT);
+    feed->ports[1] = PINPORT{99, 1, 0, 0, 0};
+    heads_.resize(static_cast<size_t>(numnetsG) + 1);
+    trees_.push_back(std::make_unique<STEINERCELL>(STEINERCELL{feed, heads_[static_cast<size_t>(net)]}));
+    heads_[static_cast<size_t>(net)] = trees_.back().get();
+    steinerHeadG = heads_.data();
+    shapes_.push_back({0, 0}), shapes_.push_back({0, dy_shape});
+    auto reach = std::make_unique<YPORT>();
+    *reach = YPORT{};
+    reach->x = shapes_[shapes_.size() - 2].data(), reach->y = shapes_.back().data(), reach->numpts = 1;
+    edge_portsG[feed->mpin->ports] = reach.get();
+    reaches_.push_back(std::move(reach));
+    feeds_.push_back(feed);
+    return feed;
+  }
   static std::vector<int> grid(int region, int layer) {
     std::vector<int> out;
     for (const GRIDENTRY &e : routing_gridG[region][layer]) out.push_back(e.coord);
@@ -102,6 +138,11 @@ class PortTables : public ::testing::Test, public RegionFixture {
   std::vector<std::unique_ptr<YMODEL>> models_;
   std::vector<std::unique_ptr<YBOUN>> bouns_;
   std::vector<std::unique_ptr<YINST>> insts_;
+  std::vector<PGPIN *> feeds_;
+  std::vector<std::unique_ptr<STEINERCELL>> trees_;
+  std::vector<STEINERCELL *> heads_;
+  std::vector<std::vector<double>> shapes_;
+  std::vector<std::unique_ptr<YPORT>> reaches_;
 };
 
 // Region table (Regions.ThreeRowsAndAMacroGiveTheNumberedTable): rows 2,
@@ -359,33 +400,21 @@ TEST_F(PortTables, TwoRowPinsJoinedAlongTheChannelCrossTheEdgeEachAtItsColumn) {
 // has its port on the row's bottom edge, in the gap, and its shape
 // reaching down into row 3: the feed model's ports are longer than a low
 // row is high.  The feed runs over row 4 alone: its pin is row 4's box's,
-// at its column, half a wire inside the edge.  A cell pin of row 3 with
-// its port in the gap stays the pin of the box that holds its shape, at
-// the shape.
+// at its column, half a wire and half a spacing inside the edge.  A cell
+// pin of row 3 with its port in the gap stays the pin of the box that
+// holds its shape, at the shape.
 TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShapeReaches) {
   row(10, 60, 150, 70);
-  PGPIN *feed = pin(cell(80, 65, 4), {{0, -5}});
-  net_.pins = nullptr;
+  PGPIN *feed = otc_feed(80, 65, 4, -5, -12);
   PGPIN *cellpin = pin(cell(100, 55, 3), {{0, 5}});
-  feed->inst->name = const_cast<char *>("IC_OTC.R4");
-  feed->mpin->name = const_cast<char *>("IC_OTC.F1");
-  feed->mpin->type = 8;
-  feed->x = 80, feed->y = 65;
-  feed->numports = 1;
-  feed->ports = YVECTOR_CALLOC(1, 1, PINPORT);
-  feed->ports[1] = PINPORT{99, 1, 0, 0, 0};
-  STEINERCELL on_tree{feed, nullptr};
-  std::vector<STEINERCELL *> heads = {nullptr, &on_tree};
-  steinerHeadG = heads.data();
-  std::vector<double> at{0, 0}, below{0, -12}, inside{0, 2};
-  YPORT reach{}, shape{};
-  reach.x = shape.x = at.data(), reach.y = below.data(), shape.y = inside.data(), reach.numpts = shape.numpts = 1;
-  edge_portsG[feed->mpin->ports] = &reach;
+  std::vector<double> at{0, 0}, inside{0, 2};
+  YPORT shape{};
+  shape.x = at.data(), shape.y = inside.data(), shape.numpts = 1;
   edge_portsG[cellpin->mpin->ports] = &shape;
   // The region build leaves the rows a gap of 2 between them, thinner
   // than a wire.
-  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5};
-  techG->width = width - 1, techG->half_width = half_width - 1;
+  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5}, spacing[2] = {1, 1};
+  techG->width = width - 1, techG->half_width = half_width - 1, techG->spacing = spacing - 1;
   ztest::captured([] { setup_routing_regions(); });
   ztest::captured([] { setup_port_info(); });
   const int row3 = prow(3).region, row4 = prow(4).region;
@@ -403,10 +432,45 @@ TEST_F(PortTables, AFeedsPinInTheGapBelowItsRowIsItsRowsBoxsNotTheBoxItsPortShap
     EXPECT_EQ(x, w.x);
     EXPECT_EQ(y, w.y);
   }
-  Yvector_free(feed->ports, 1, sizeof(PINPORT));
-  feed->ports = nullptr;
-  steinerHeadG = nullptr;
-  for (PGPIN *p : {feed, cellpin}) edge_portsG.erase(p->mpin->ports);
-  techG->width = techG->half_width = nullptr;
+  edge_portsG.erase(cellpin->mpin->ports);
+  techG->width = techG->half_width = techG->spacing = nullptr;
+}
+
+// Two nets' over-the-cell feeds in one column of the abutting rows 3 and 4
+// meet end to end in the gap between them: row 3's feed ends at its top
+// edge, row 4's at its bottom edge, each end of a segment of its net.
+// Each end is a pin of its own row's box at the feed's column, and metal
+// of its box there: a square a wire wide on the feed's layer.  The two
+// squares keep the layer's spacing apart across the gap, else the two
+// nets' feeds would touch there.
+TEST_F(PortTables, FeedsOfTwoNetsMeetingEndToEndAcrossAGapKeepTheSpacingBetweenTheirEnds) {
+  row(10, 60, 150, 70);
+  PGPIN *below = otc_feed(80, 55, 3, 5, 12), *above = otc_feed(80, 65, 4, -5, -12, 2);
+  SEGMENT ends[2]{};
+  for (int k = 0; k < 2; k++) ends[k].node1 = ends[k].node2 = k ? above : below, ends[k].ports = 0x11;
+  std::vector<SEGMENT *> segs = {nullptr, &ends[0], &ends[1]};
+  netsegHeadG = segs.data();
+  // Wires 3 wide and 5 apart: more than the gap and a wire.
+  double width[2] = {3, 3}, half_width[2] = {1.5, 1.5}, spacing[2] = {5, 5};
+  techG->width = width - 1, techG->half_width = half_width - 1, techG->spacing = spacing - 1;
+  ztest::captured([] { setup_routing_regions(); });
+  ztest::captured([] { setup_port_info(); });
+  int x, y;
+  EXPECT_EQ(pin_box(below, 1, &x, &y), prow(3).region);
+  EXPECT_EQ(pin_box(above, 1, &x, &y), prow(4).region);
+  int found = 0;
+  double top_below = -1e9, bottom_above = 1e9;
+  each_feed_end([&](int layer, const YRECT &r, int net) {
+    found++;
+    EXPECT_EQ(layer, 1);
+    EXPECT_DOUBLE_EQ(r.x1, 78.5);
+    EXPECT_DOUBLE_EQ(r.x2, 81.5);
+    EXPECT_DOUBLE_EQ(r.y2 - r.y1, 3);
+    (net == 1 ? top_below : bottom_above) = net == 1 ? std::max(top_below, r.y2) : std::min(bottom_above, r.y1);
+  });
+  EXPECT_EQ(found, 4);  // each segment ends at its feed twice
+  EXPECT_GE(bottom_above - top_below, 5);
+  netsegHeadG = nullptr;
+  techG->width = techG->half_width = techG->spacing = nullptr;
 }
 }  // namespace
