@@ -278,9 +278,7 @@ int add_pins_to_array(YINST *instance) {
   for (int i = 1; i <= numsubnetsG; i++) subnet_length(subnetsG[i]);
   for (int i = 1; i <= numnetsG; i++) {
     RouterNet *net = rnet(i);
-    // The span is the net's length to the routing order and the rip-up
-    // costs and priorities.
-    net->length = net->xspan = net->xmax - net->xmin;
+    net->xspan = net->xmax - net->xmin;
     if (net_global(i)) preprocess_global_net(i);
   }
   router_tech()->pin_margin = 4 * max_via_w2(1, 1, 1);

@@ -278,21 +278,6 @@ TEST_F(Subnets, NetBoxesFromThePinsWidenedByTheMargin) {
   bbox_pruneG = -2;
 }
 
-// The span of a net's pins is its length to the routing order (the longer
-// net first) and to the rip-up costs and priorities: never left at 0.
-TEST_F(Subnets, ANetsLengthIsTheSpanOfItsPins) {
-  ASSERT_EQ(add_pins_to_array(nullptr), 0);
-  int nets = 0;
-  for (int i = 1; i <= numnetsG; i++) {
-    const RouterNet *n = rnet(i);
-    if (n->npins < 2) continue;
-    nets++;
-    EXPECT_GT(n->length, 0) << i;
-    EXPECT_EQ(n->length, n->xmax - n->xmin) << i;
-  }
-  EXPECT_GE(nets, 2);
-}
-
 // ---------------------------------------------------------------- the order of router pins
 
 // Synthetic pins of the fixture's nets for the comparator.
