@@ -83,22 +83,26 @@ int Ytile_add_many_each(YTILEPLANE *plane, const YRECT *rects, void *const *data
 // splits into runs of solid and of space, and a run as wide as one of the
 // row below continues its tile.  The walk then goes as the plane's does:
 // the tiles on the area's left edge from top to bottom, each followed by
-// the tiles on its right whose lower-left corner (raised to the area's
-// bottom) lies on its right side, from top to bottom.
+// the tiles whose lower-left corner (raised to the area's bottom) lies on
+// its right side, from top to bottom.  That corner is a strip's own lower
+// left but for the bottom row's, which starts below the area on its left
+// edge, so the strip a tile follows is the run on its left in the row
+// where it starts.
 namespace {
 
-// The strips' scratch space, kept from call to call: the callers are many
-// and their rectangles few.
 struct WalkStrip {
   YRECT r;
   bool solid;
+  int left;         // the run on the left where the strip starts, or -1
+  int first, next;  // the strips that follow it in the walk, top to bottom
 };
+// The strips' scratch space, kept from call to call: the callers are many
+// and their rectangles few.
 struct WalkScratch {
   std::vector<YRECT> in;
   std::vector<double> ys;
-  std::vector<WalkStrip> strips;
-  std::vector<size_t> below, row, live;  // a row's strips left to right; those meeting the area
-  std::vector<std::pair<double, size_t>> lefts;
+  std::vector<WalkStrip> strips;  // made row by row, so by their bottoms
+  std::vector<int> below, row;    // a row's strips left to right
 };
 WalkScratch walk_scratchS;
 
@@ -110,19 +114,28 @@ void Ytile_walked_strips(const YRECT *rects, long count, const YRECT *area, std:
   if (!area || (!rects && count > 0)) return;
   const YRECT a = {std::max(area->x1, -kEdge), std::max(area->y1, -kEdge), std::min(area->x2, kEdge),
                    std::min(area->y2, kEdge)};
+  if (!(a.x1 < a.x2 && a.y1 < a.y2)) return;  // NaN sides too
   std::vector<YRECT> &in = walk_scratchS.in;
   std::vector<double> &ys = walk_scratchS.ys;
   std::vector<WalkStrip> &strips = walk_scratchS.strips;
-  std::vector<size_t> &below = walk_scratchS.below, &row = walk_scratchS.row, &live = walk_scratchS.live;
+  std::vector<int> &below = walk_scratchS.below, &row = walk_scratchS.row;
   in.clear();
   for (long i = 0; i < count; i++) {
     const YRECT &r = rects[i];
     const YRECT c = {std::max(r.x1, a.x1), std::max(r.y1, a.y1), std::min(r.x2, a.x2), std::min(r.y2, a.y2)};
     if (c.x1 < c.x2 && c.y1 < c.y2) in.push_back(c);
   }
-  if (in.empty()) return;
+  if (in.size() <= 1) {
+    out = in;
+    return;
+  }
+  // Rectangles side by side share their edges: one equal to either of the
+  // last two kept is left out before the sort.
   ys.assign({-kEdge, kEdge});
-  for (const YRECT &r : in) ys.push_back(r.y1), ys.push_back(r.y2);
+  auto edge = [&ys](double y) {
+    if (y != ys.end()[-1] && y != ys.end()[-2]) ys.push_back(y);
+  };
+  for (const YRECT &r : in) edge(r.y1), edge(r.y2);
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   std::sort(in.begin(), in.end(), [](const YRECT &p, const YRECT &q) { return p.x1 < q.x1; });
@@ -134,17 +147,17 @@ void Ytile_walked_strips(const YRECT *rects, long count, const YRECT *area, std:
     size_t under = 0;
     auto run = [&](double x1, double x2, bool solid) {
       if (!(x1 < x2)) return;
-      while (under < below.size() && strips[below[under]].r.x1 < x1) under++;
+      while (under < below.size() && strips[static_cast<size_t>(below[under])].r.x1 < x1) under++;
       if (under < below.size()) {
-        WalkStrip &s = strips[below[under]];
+        WalkStrip &s = strips[static_cast<size_t>(below[under])];
         if (s.r.x1 == x1 && s.r.x2 == x2 && s.solid == solid) {
           s.r.y2 = y2;
           row.push_back(below[under]);
           return;
         }
       }
-      strips.push_back({{x1, y1, x2, y2}, solid});
-      row.push_back(strips.size() - 1);
+      strips.push_back({{x1, y1, x2, y2}, solid, row.empty() ? -1 : row.back(), -1, -1});
+      row.push_back(static_cast<int>(strips.size()) - 1);
     };
     double x = -kEdge, start = 0;
     bool open = false;
@@ -162,36 +175,23 @@ void Ytile_walked_strips(const YRECT *rects, long count, const YRECT *area, std:
     run(x, kEdge, false);
     below.swap(row);
   }
-  live.clear();
+  // Each strip meeting the area goes first in its leader's list (the
+  // leader meets the area too) or in the walk's, so bottom to top puts
+  // each list top to bottom.
+  int walk_first = -1;
   for (size_t i = 0; i < strips.size(); i++) {
-    const YRECT &r = strips[i].r;
-    if (r.x1 < a.x2 && r.x2 > a.x1 && r.y1 < a.y2 && r.y2 > a.y1) live.push_back(i);
+    WalkStrip &s = strips[i];
+    if (!(s.r.x1 < a.x2 && s.r.x2 > a.x1 && s.r.y1 < a.y2 && s.r.y2 > a.y1)) continue;
+    int &head = s.r.x1 <= a.x1 ? walk_first : strips[static_cast<size_t>(s.left)].first;
+    s.next = head;
+    head = static_cast<int>(i);
   }
-  std::sort(live.begin(), live.end(), [&strips](size_t p, size_t q) { return strips[p].r.y1 > strips[q].r.y1; });
-  // Among many strips, those on a tile's right come from the strips sorted
-  // by their left sides (each side's in the walk's order) instead of a pass
-  // over all; among few the pass costs less than the sort.
-  constexpr size_t kFewStrips = 16;
-  std::vector<std::pair<double, size_t>> &lefts = walk_scratchS.lefts;
-  lefts.clear();
-  if (live.size() > kFewStrips) {
-    for (size_t k = 0; k < live.size(); k++) lefts.push_back({strips[live[k]].r.x1, k});
-    std::sort(lefts.begin(), lefts.end());
-  }
-  auto walk = [&](auto &self, const WalkStrip &t) -> void {
-    if (t.solid) out.push_back(t.r);
-    auto next = [&](const WalkStrip &s) {
-      const double y = std::max(s.r.y1, a.y1);
-      if (s.r.x1 == t.r.x2 && y >= t.r.y1 && y < t.r.y2) self(self, s);
-    };
-    if (lefts.empty()) {
-      for (size_t i : live) next(strips[i]);
-      return;
+  auto walk = [&](auto &self, int i) -> void {
+    for (; i >= 0; i = strips[static_cast<size_t>(i)].next) {
+      const WalkStrip &t = strips[static_cast<size_t>(i)];
+      if (t.solid) out.push_back(t.r);
+      self(self, t.first);
     }
-    for (auto k = std::lower_bound(lefts.begin(), lefts.end(), std::pair{t.r.x2, size_t{0}});
-         k != lefts.end() && k->first == t.r.x2; ++k)
-      next(strips[live[k->second]]);
   };
-  for (size_t i : live)
-    if (strips[i].r.x1 <= a.x1) walk(walk, strips[i]);
+  walk(walk, walk_first);
 }

@@ -196,6 +196,28 @@ TEST(TileBulk, BuiltWhereTheCountOfRectanglesLiesInARange) {
   Ytile_free(p);
 }
 
+// The solid tiles a plane painted with the rectangles (clipped to the
+// area) meets in its walk over the area.
+std::vector<YRECT> solid_walk(const std::vector<YRECT> &rects, YRECT area) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  for (YRECT r : rects) {
+    YRECT c = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+    if (c.x1 < c.x2 && c.y1 < c.y2) Ytile_add(p, &c, reinterpret_cast<void *>(1));
+  }
+  std::vector<YRECT> out;
+  YRECT r;
+  for (YTILE *t = Ytile_enumerate(p, &area, nullptr); t; t = Ytile_enumerate(p, &area, t))
+    if (t->data) out.push_back((Ytile_rect(t, &r), r));
+  Ytile_free(p);
+  return out;
+}
+
+bool same(const std::vector<YRECT> &a, const std::vector<YRECT> &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const YRECT &p, const YRECT &q) {
+    return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2;
+  });
+}
+
 // A few rectangles' solid strips found without a plane: those a painted
 // plane's walk over the area meets, in its order.  The rectangles are the
 // pieces that cutting holes out of a box leaves (disjoint, not merged),
@@ -204,24 +226,6 @@ TEST(TileBulk, BuiltWhereTheCountOfRectanglesLiesInARange) {
 TEST(TileBulk, WalkedStripsAsAPaintedPlaneWalksThem) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> pos(0, 12), coin(0, 3);
-  auto solid_walk = [](const std::vector<YRECT> &rects, YRECT area) {
-    YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
-    for (YRECT r : rects) {
-      YRECT c = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
-      if (c.x1 < c.x2 && c.y1 < c.y2) Ytile_add(p, &c, reinterpret_cast<void *>(1));
-    }
-    std::vector<YRECT> out;
-    YRECT r;
-    for (YTILE *t = Ytile_enumerate(p, &area, nullptr); t; t = Ytile_enumerate(p, &area, t))
-      if (t->data) out.push_back((Ytile_rect(t, &r), r));
-    Ytile_free(p);
-    return out;
-  };
-  auto same = [](const std::vector<YRECT> &a, const std::vector<YRECT> &b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const YRECT &p, const YRECT &q) {
-      return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2;
-    });
-  };
   int differing = 0, compared = 0;
   std::vector<YRECT> rects, found;
   for (int trial = 0; trial < 3000; trial++) {
@@ -265,6 +269,56 @@ TEST(TileBulk, WalkedStripsAsAPaintedPlaneWalksThem) {
   EXPECT_EQ(differing, 0) << "of " << compared;
   Ytile_walked_strips(nullptr, 0, nullptr, found);
   EXPECT_TRUE(found.empty());
+}
+
+// Rectangles whose edges meet, nest or repeat, and sets of hundreds on a
+// small grid (many strips, many of them continued across an edge where one
+// rectangle ends as another starts): the same strips in the same order as
+// a painted plane's walk.
+TEST(TileBulk, WalkedStripsOfTouchingNestedAndManyRectangles) {
+  constexpr double E = YTILE_MAX;
+  struct Case {
+    const char *what;
+    std::vector<YRECT> rects;
+    YRECT area;
+  };
+  const YRECT box = {-2, -2, 14, 14};
+  std::vector<Case> cases = {
+      {"none", {}, box},
+      {"side by side", {{0, 0, 5, 5}, {5, 0, 10, 5}}, box},
+      {"corners touching", {{0, 0, 5, 5}, {5, 5, 10, 10}}, box},
+      {"stacked, as wide", {{0, 0, 5, 5}, {0, 5, 5, 10}}, box},
+      {"stacked, one end under the other's middle", {{0, 0, 5, 5}, {2, 5, 8, 10}, {8, 0, 12, 5}}, box},
+      {"nested", {{0, 0, 10, 10}, {2, 2, 8, 8}}, box},
+      {"nested on an edge", {{0, 0, 10, 10}, {0, 2, 5, 10}}, box},
+      {"twice the same", {{1, 1, 4, 4}, {1, 1, 4, 4}}, box},
+      {"no width or height", {{0, 0, 0, 5}, {1, 1, 4, 1}}, box},
+      {"outside the area", {{20, 20, 30, 30}, {-9, 0, -2, 5}}, box},
+      {"area cutting through", {{0, 0, 10, 10}, {4, -5, 6, 20}}, {2, 2, 8, 8}},
+      {"area of no width", {{0, 0, 10, 10}}, {3, 0, 3, 10}},
+      {"to the plane's edges", {{-E, 0, 5, E}, {5, -E, E, 3}, {0, -E, 2, 1}}, {-E, -E, E, E}},
+      {"a comb", {{0, 0, 1, 9}, {2, 0, 3, 9}, {4, 0, 5, 9}, {6, 0, 7, 9}, {0, 4, 7, 5}, {1, 8, 6, 12}}, box},
+  };
+  std::mt19937 rng(45);
+  for (int n : {40, 300, 1200}) {
+    std::uniform_int_distribution<int> pos(0, n / 10 + 4), side(1, 5);
+    Case c = {"many", {}, {3, 2, n / 10.0, n / 10.0 + 1}};
+    for (int i = 0; i < n; i++) {
+      double x = pos(rng), y = pos(rng);
+      c.rects.push_back({x, y, x + side(rng), y + side(rng)});
+    }
+    cases.push_back(c);
+  }
+  std::vector<YRECT> found;
+  for (const Case &c : cases) {
+    Ytile_walked_strips(c.rects.data(), static_cast<long>(c.rects.size()), &c.area, found);
+    EXPECT_TRUE(same(found, solid_walk(c.rects, c.area))) << c.what << " " << c.rects.size();
+  }
+  const YRECT no_side = {0, 0, NAN, 10};
+  for (long n : {1, 2}) {
+    Ytile_walked_strips(cases[5].rects.data(), n, &no_side, found);
+    EXPECT_TRUE(found.empty()) << n;
+  }
 }
 
 TEST(TileBulk, EdgeCases) {
