@@ -264,6 +264,28 @@ TEST_F(Ripup, ARipupWithinAnAreaKeepsTheNetsOwnWideMetalBesideIt) {
   fat_single_tile_delete(c, 1, &pad);
 }
 
+// Replaces net c's routing with a wire and, on top, a wide pad with a stub
+// off its middle: the plane cuts the pad into three tiles, its wide area is
+// one rectangle over them.  Returns the pad.
+YRECT lay_split_pad(int c, double x, double y) {
+  ripup_net(c, c, 0, 0, 0x18, nullptr);
+  YRECT wire = {x - U(0.1), y, x + U(0.1), y + U(1.2)}, pad = {x - U(0.1), y + U(1.2), x + U(0.5), y + U(1.6)},
+        stub = {x + U(0.5), y + U(1.35), x + U(0.9), y + U(1.45)};
+  for (YRECT r : {wire, pad, stub}) tile_create_back(2, PLANE_REAL, 1, &r, c, TD_METAL, 0);
+  fatwire_tile_add(&pad, tiledata(TD_METAL, 1, c));
+  route_neighboursG.trace_net_area = [](YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced,
+                                        int flags) { trace_net_area(first, targets, net, area, traced, flags); };
+  return pad;
+}
+
+// Net c's wide areas on the first layer that meet r.
+int net_areas_in(int c, YRECT r) {
+  int n = 0;
+  for (void *v = Yquadrect_enumerate(fatG->wires[1], &r, 1); v; v = Yquadrect_enumerate(fatG->wires[1], &r, 0))
+    n += static_cast<FatEntry *>(v)->data->net == c;
+  return n;
+}
+
 // A wide pad at the top of the wire, with a stub off its middle: the plane
 // cuts the pad into three tiles, its wide area is one rectangle over them.
 // A rip-up of the pad within an area takes the area with it, else it
@@ -272,20 +294,9 @@ TEST_F(Ripup, ARipupWithinAnAreaKeepsTheNetsOwnWideMetalBesideIt) {
 TEST_F(Ripup, ARipupWithinAnAreaTakesTheWideAreaOverTheTilesItTakes) {
   double x, y;
   const int c = route("u3", "Z", &x, &y);
-  ripup_net(c, c, 0, 0, 0x18, nullptr);
-  YRECT wire = {x - U(0.1), y, x + U(0.1), y + U(1.2)}, pad = {x - U(0.1), y + U(1.2), x + U(0.5), y + U(1.6)},
-        stub = {x + U(0.5), y + U(1.35), x + U(0.9), y + U(1.45)};
-  for (YRECT r : {wire, pad, stub}) tile_create_back(2, PLANE_REAL, 1, &r, c, TD_METAL, 0);
-  fatwire_tile_add(&pad, tiledata(TD_METAL, 1, c));
-  route_neighboursG.trace_net_area = [](YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced,
-                                        int flags) { trace_net_area(first, targets, net, area, traced, flags); };
+  YRECT pad = lay_split_pad(c, x, y);
   YRECT inside = {x + U(0.2), y + U(1.25), x + U(0.4), y + U(1.55)};
-  auto areas_inside = [&] {
-    int n = 0;
-    for (void *v = Yquadrect_enumerate(fatG->wires[1], &inside, 1); v; v = Yquadrect_enumerate(fatG->wires[1], &inside, 0))
-      n += static_cast<FatEntry *>(v)->data->net == c;
-    return n;
-  };
+  auto areas_inside = [&] { return net_areas_in(c, inside); };
   ASSERT_EQ(areas_inside(), 1);
   YRECT area = {x - U(0.2), y + U(1.15), x + U(1), y + U(1.7)};
   EXPECT_EQ(ripup_net(c, c, 0, 2, 0x18, &area), 0);
@@ -302,19 +313,8 @@ TEST_F(Ripup, ARipupWithinAnAreaTakesTheWideAreaOverTheTilesItTakes) {
 TEST_F(Ripup, AnUndoGivesBackTheWideAreaARipupTook) {
   double x, y;
   const int c = route("u3", "Z", &x, &y);
-  ripup_net(c, c, 0, 0, 0x18, nullptr);
-  YRECT wire = {x - U(0.1), y, x + U(0.1), y + U(1.2)}, pad = {x - U(0.1), y + U(1.2), x + U(0.5), y + U(1.6)},
-        stub = {x + U(0.5), y + U(1.35), x + U(0.9), y + U(1.45)};
-  for (YRECT r : {wire, pad, stub}) tile_create_back(2, PLANE_REAL, 1, &r, c, TD_METAL, 0);
-  fatwire_tile_add(&pad, tiledata(TD_METAL, 1, c));
-  route_neighboursG.trace_net_area = [](YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced,
-                                        int flags) { trace_net_area(first, targets, net, area, traced, flags); };
-  auto areas_on_pad = [&] {
-    int n = 0;
-    for (void *v = Yquadrect_enumerate(fatG->wires[1], &pad, 1); v; v = Yquadrect_enumerate(fatG->wires[1], &pad, 0))
-      n += static_cast<FatEntry *>(v)->data->net == c;
-    return n;
-  };
+  YRECT pad = lay_split_pad(c, x, y);
+  auto areas_on_pad = [&] { return net_areas_in(c, pad); };
   const int level = backtrace_set();
   YRECT area = {x - U(0.2), y + U(1.15), x + U(1), y + U(1.7)};
   EXPECT_EQ(ripup_net(c, c, 0, 2, 0x18, &area), 0);
